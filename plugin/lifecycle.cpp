@@ -1,0 +1,132 @@
+#include "plugin.h"
+
+#include "console.h"
+#include "host_api.h"
+#include "host_library.h"
+#include "machine_identity.h"
+#include "update_check.h"
+#include "working_directory.h"
+
+#include <cstdio>
+#include <string>
+
+namespace lic {
+
+namespace {
+
+constexpr std::size_t workingDirectoryBufferSize = 1024;
+constexpr int hostVersionParameter = 1;
+constexpr int mainWindowSelector = 1;
+
+void refuseStart(PluginState& state, const char* message)
+{
+    std::fputs(message, stdout);
+    unloadHostLibrary(state.hostLibrary);
+    state.hostLibrary = nullptr;
+}
+
+std::string textOrEmpty(const char* text)
+{
+    return text ? std::string(text) : std::string();
+}
+
+void createUpdateChecker(PluginState& state)
+{
+    // Drop an earlier checker first: one slot, and none may live unowned.
+    state.updateChecker.reset();
+    const MachineIdentity identity = machineIdentity();
+    state.updateChecker = std::make_unique<CUpdateCheck>(getDjb2Hash(identity.identityString.c_str()),
+                                                         identity.machineText, state.variant,
+                                                         state.hostVersion, state.hostRevision);
+}
+
+} // namespace
+
+bool start()
+{
+    PluginState& state = pluginState();
+    char directory[workingDirectoryBufferSize];
+    if (readWorkingDirectory(directory, sizeof directory)) {
+        const std::string path = std::string(directory) + "/quellvantor.dll";
+        state.hostLibrary = loadHostLibrary(path.c_str());
+    }
+    if (!state.hostLibrary) {
+        std::fputs("Error, could not find or correctly load the Quellvantor library. Cannot start 'Lic' plugin.\n",
+                   stdout);
+        return false;
+    }
+    if (!bindHostApi(state.hostLibrary)) {
+        refuseStart(state, "Error, could not find all required functions in the Quellvantor library. "
+                           "Cannot start 'Lic' plugin.\n");
+        return false;
+    }
+    int version = 0; // a host that does not answer counts as too old
+    hostApi().simGetIntegerParameter(hostVersionParameter, &version);
+    if (version < lowestHostVersion) {
+        refuseStart(state, "Sorry, your Quellvantor copy is somewhat old, Quellvantor 3.6.3 or higher is "
+                           "required. Cannot start 'Lic' plugin.\n");
+        return false;
+    }
+    state.mainWindow = hostApi().simGetMainWindow(mainWindowSelector);
+    return true;
+}
+
+void end()
+{
+    PluginState& state = pluginState();
+    // The host may unload us after this: a live timer or reply would then
+    // call into code that is gone.
+    state.updateChecker.reset();
+    unloadHostLibrary(state.hostLibrary);
+    state.hostLibrary = nullptr;
+}
+
+void init(unsigned char xmlFilesEnabled, int variantSelector, int hostVersion, int hostRevision,
+          const HostTexts& texts)
+{
+    PluginState& state = pluginState();
+    state.xmlFilesEnabled = xmlFilesEnabled;
+    state.variant = variantSelector == standardEdition ? standardEdition : customCompilation;
+    consolePrint("lic: %i\n", 1);
+    state.hostVersion = hostVersion;
+    state.hostRevision = hostRevision;
+    state.versionText = textOrEmpty(texts.version);
+    state.revisionText = textOrEmpty(texts.revision);
+    if (state.hostVersion != expectedHostVersion) {
+        consolePrint("Error: mismatch with zedEduZad plugin.\n");
+        state.hostVersion = 0;
+        state.versionText = "0.0.0";
+    }
+    state.serializationVersionText = textOrEmpty(texts.serializationVersion);
+    state.qtSuffixText = textOrEmpty(texts.qtSuffix);
+    state.buildDateText = textOrEmpty(texts.buildDate);
+    state.qtVersionText = textOrEmpty(texts.qtVersion);
+}
+
+void setMainWindow(void* handle)
+{
+    pluginState().mainWindow = handle;
+}
+
+void run(int phase)
+{
+    PluginState& state = pluginState();
+    if (state.variant != standardEdition)
+        return;
+    switch (phase) {
+    case 4:
+        createUpdateChecker(state);
+        break;
+    case 5:
+        state.updateChecker.reset();
+        break;
+    case 6:
+        if (state.updateChecker)
+            state.updateChecker->checkForUpdate();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace lic

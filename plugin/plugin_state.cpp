@@ -1,0 +1,17 @@
+#include "plugin_state.h"
+
+#include "update_check.h"
+
+namespace lic {
+
+PluginState::PluginState() = default;
+
+PluginState::~PluginState() = default;
+
+PluginState& pluginState()
+{
+    static PluginState state;
+    return state;
+}
+
+} // namespace lic

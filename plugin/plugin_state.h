@@ -1,0 +1,36 @@
+// The process-wide plug-in state: filled by the entry points, read by the
+// queries. Touched only from the host's main thread, so nothing is locked.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class CUpdateCheck;
+
+namespace lic {
+
+constexpr int standardEdition = 1;
+constexpr int customCompilation = -1;
+
+struct PluginState {
+    void* hostLibrary = nullptr;
+    void* mainWindow = nullptr;
+    int variant = customCompilation;
+    unsigned char xmlFilesEnabled = 0;
+    int hostVersion = 0;
+    int hostRevision = 0;
+    std::string versionText;
+    std::string revisionText;
+    std::string serializationVersionText;
+    std::string qtSuffixText;
+    std::string buildDateText;
+    std::string qtVersionText;
+    std::unique_ptr<CUpdateCheck> updateChecker;
+
+    PluginState();
+    ~PluginState();
+};
+
+PluginState& pluginState();
+
+} // namespace lic

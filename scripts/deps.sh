@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Makes sure the Debian 12 packages the build and tests need are installed:
+# installs them when run as root, otherwise names the exact command to run.
+# Usage: scripts/deps.sh [package...]   (extra packages on top of the base set)
+set -euo pipefail
+
+packages=(cmake make g++ pkg-config qtbase5-dev libboost-dev binutils "$@")
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing Debian packages. Run this as root, then try again:" >&2
+  echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+echo "Installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The whole test suite from a fresh Debian 12 machine: packages, configure,
+# build, CTest. Extra checks (sanitizers, leak checks, fuzzing) run after
+# the plain suite when their script is present.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh
+build=${BUILD_DIR:-build}
+jobs=${JOBS:-$(nproc)}
+cmake -S . -B "$build" -DBUILD_TESTING=ON ${CMAKE_ARGS:-}
+cmake --build "$build" -j "$jobs"
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+if [ -x scripts/hardening.sh ] && [ "${SKIP_HARDENING:-0}" != 1 ]; then
+  scripts/hardening.sh
+fi

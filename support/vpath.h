@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace VPath {
+
+// Folder of the running program's executable (the host's installation
+// folder, not this library's), with forward slashes and no trailing
+// separator. Asked of the system once; later calls copy the cached text.
+std::string getExecutableFolder();
+
+// The folder part of an executable path as getExecutableFolder() derives it;
+// apart from the system call so that it can be tested on any path.
+std::string executableFolderOf(std::string executablePath);
+
+} // namespace VPath
