@@ -1,0 +1,17 @@
+// The update check's 8-byte state file: the last check time and the start
+// of the notification window, single precision, least significant byte first.
+#pragma once
+
+#include <string>
+
+namespace lic {
+
+constexpr const char* stateFileName = "updtChck.dat";
+
+// False, with both times 0.0, when the file is missing, cannot be read or is
+// not exactly 8 bytes long. Never throws.
+bool readStateFile(const std::string& path, float& lastCheck, float& lastNotification);
+// False when the file cannot be written. Never throws.
+bool writeStateFile(const std::string& path, float lastCheck, float lastNotification);
+
+} // namespace lic
