@@ -1,13 +1,8 @@
 #include "identity.h"
 
-#include <cstring>
+#include "build_settings.h"
 
-#ifndef LIC_MAKER_NAME
-#error "LIC_MAKER_NAME is a build setting"
-#endif
-#ifndef LIC_WEBSITE_ADDRESS
-#error "LIC_WEBSITE_ADDRESS is a build setting"
-#endif
+#include <cstring>
 
 namespace lic {
 
@@ -53,12 +48,12 @@ AboutBox aboutBox(int variant, const AboutTexts& texts)
     text += joinTexts("\n(Qt Version ", orEmpty(texts.qtVersion), ", ", orEmpty(texts.qtSuffix), ")");
     text += "\n";
     text += joinTexts("\nBuilt ", buildDate);
-    text += "\nCopyright (c) " LIC_MAKER_NAME ", 2006-";
+    text += joinTexts("\nCopyright (c) ", makerName(), ", 2006-");
     // The year ends the build date; a shorter date is taken whole rather
     // than read before its start.
     const std::size_t dateLength = std::strlen(buildDate);
     text += buildDate + (dateLength > yearLength ? dateLength - yearLength : 0);
-    text += joinTexts("\n", LIC_WEBSITE_ADDRESS);
+    text += joinTexts("\n", webSiteAddress());
     return {about.title, text};
 }
 
