@@ -5,6 +5,8 @@
 #include "plugin.h"
 #include "update_check.h"
 
+#include <new>
+
 namespace {
 
 template <typename Result, typename Body>

@@ -12,14 +12,16 @@ namespace {
 
 // Application ids of this product, one per value, so the two values cannot
 // be matched with each other or with any other program's.
-const QByteArray identityStringAppId = QByteArray::fromHex("0585a42bfcf74ca6ac6aff0a1eaab07f");
-const QByteArray machineTextAppId = QByteArray::fromHex("7804b3b32eaa4b1b9da22b1e9447b747");
+// Plain text, so loading the library runs no Qt code.
+constexpr char identityStringAppId[] = "0585a42bfcf74ca6ac6aff0a1eaab07f";
+constexpr char machineTextAppId[] = "7804b3b32eaa4b1b9da22b1e9447b747";
 
 // The same construction as sd_id128_get_machine_app_specific: HMAC-SHA256
 // keyed by the machine id over the application id, cut to 128 bits and
 // marked as a version-4 UUID.
-QByteArray appSpecificId(const QByteArray& machineKey, const QByteArray& appId)
+QByteArray appSpecificId(const QByteArray& machineKey, const char* appIdHex)
 {
+    const QByteArray appId = QByteArray::fromHex(appIdHex);
     QByteArray id = QMessageAuthenticationCode::hash(appId, machineKey, QCryptographicHash::Sha256).left(16);
     id[6] = static_cast<char>((id[6] & 0x0F) | 0x40);
     id[8] = static_cast<char>((id[8] & 0x3F) | 0x80);
