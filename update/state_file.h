@@ -8,8 +8,9 @@ namespace lic {
 
 constexpr const char* stateFileName = "updtChck.dat";
 
-// False, with both times 0.0, when the file is missing, cannot be read or is
-// not exactly 8 bytes long. Never throws.
+// False, with both times 0.0, when the file is missing, cannot be read, is
+// not exactly 8 bytes long or holds a time that is not a finite number (a
+// damaged file must not silence the check for good). Never throws.
 bool readStateFile(const std::string& path, float& lastCheck, float& lastNotification);
 // False when the file cannot be written. Never throws.
 bool writeStateFile(const std::string& path, float lastCheck, float lastNotification);

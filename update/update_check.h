@@ -21,10 +21,12 @@ public:
     CUpdateCheck(quint32 identityHash, const std::string& machineText, int variant, int hostVersion,
                  int hostRevision, const std::string& versionFileUrl = std::string(),
                  const std::string& stateFolder = std::string());
+    // Aborts an outstanding request; an attempt whose outcome was never
+    // recorded is recorded as the last check.
     ~CUpdateCheck() override;
 
-    // Sends one request when a day has passed since the last check; returns
-    // as soon as the request is handed to Qt.
+    // Sends one request when a day has passed since the last check and none
+    // is outstanding; returns as soon as the request is handed to Qt.
     void checkForUpdate();
 
     // The waiting notification, once; empty on every other call.
@@ -42,6 +44,8 @@ private slots:
 private:
     bool readStateFile(float& lastCheck, float& lastNotification);
     bool writeStateFile(float lastCheck, float lastNotification);
+    void sendRequest();
+    void releaseRequest();
 
     std::string pendingMessage;
     std::string stateFilePath;
@@ -52,6 +56,8 @@ private:
     int replyTimeout = 2000;
     bool disabled = false;
     bool checkPending = false;
+    // A request was sent and its reply has not been handled yet.
+    bool requestOutstanding = false;
     QNetworkAccessManager* networkManager = nullptr;
     QNetworkReply* reply = nullptr;
     QTimer* timer = nullptr;

@@ -20,6 +20,9 @@ VersionFile parseVersionFile(std::string_view body);
 // or empty when the host is up to date.
 std::string notificationText(const VersionFile& file, int hostVersion, int hostRevision);
 
+// "major.minor.patch" of a version number (40100 is "4.1.0").
+std::string versionString(int version);
+
 // Parser pieces. Each takes the remaining text as a view and moves it on,
 // so no step copies or erases what is left.
 bool extractLine(std::string_view& text, std::string_view& line);

@@ -1,0 +1,30 @@
+// What one finished check comes to: the line printed and whether it opens a
+// new notification window. Pure, so the reply slot only moves bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lic {
+
+std::string upToDateText();
+std::string failedText();
+
+// True when more than `period` seconds (single precision) have passed since
+// `windowStart`. A time that is not a number never runs out.
+bool notificationWindowRunOut(float now, float windowStart, float period);
+
+struct CheckOutcome {
+    // When set, `now` starts a new window and `notification` (even empty)
+    // replaces the message waiting for the host.
+    bool opensWindow = false;
+    std::string notification; // newer-version or bug-fix text, or empty
+    std::string printed;      // the outcome line, with its line feed
+};
+
+// `good`: the reply finished without error or redirection target; only
+// then is `body` parsed.
+CheckOutcome checkOutcome(bool good, std::string_view body, int hostVersion, int hostRevision, float now,
+                          float lastNotification, float notificationPeriod);
+
+} // namespace lic

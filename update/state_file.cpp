@@ -1,0 +1,86 @@
+#include "state_file.h"
+
+#include "varchive.h"
+#include "vfile.h"
+
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+namespace lic {
+
+namespace {
+
+constexpr qint64 stateFileLength = 8;
+
+// Byte order is fixed by the file, not by the machine: least significant first.
+float loadTime(VArchive& archive)
+{
+    quint32 bits = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        qint8 byte = 0;
+        archive >> byte;
+        bits |= static_cast<quint32>(static_cast<quint8>(byte)) << shift;
+    }
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void storeTime(VArchive& archive, float value)
+{
+    quint32 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int shift = 0; shift < 32; shift += 8)
+        archive << static_cast<qint8>(static_cast<quint8>(bits >> shift));
+}
+
+} // namespace
+
+bool readStateFile(const std::string& path, float& lastCheck, float& lastNotification)
+{
+    lastCheck = 0.0f;
+    lastNotification = 0.0f;
+    if (!VFile::exists(path))
+        return false;
+    try {
+        VFile file(path, VFile::READ);
+        if (file.getLength() != stateFileLength) {
+            file.close();
+            return false;
+        }
+        float check;
+        float notification;
+        {
+            VArchive archive(&file, VArchive::LOAD);
+            check = loadTime(archive);
+            notification = loadTime(archive);
+        }
+        file.close();
+        if (!std::isfinite(check) || !std::isfinite(notification))
+            return false;
+        lastCheck = check;
+        lastNotification = notification;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool writeStateFile(const std::string& path, float lastCheck, float lastNotification)
+{
+    try {
+        VFile file(path, VFile::CREATE_WRITE, true);
+        if (!file.getFile())
+            return false;
+        VArchive archive(&file, VArchive::STORE);
+        storeTime(archive, lastCheck);
+        storeTime(archive, lastNotification);
+        file.close();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace lic
