@@ -15,12 +15,11 @@ struct Setting {
     int selector;
     unsigned char xmlFiles;
 };
-// Any non-zero flag enables the XML kinds, so one setting uses 255.
 const Setting settings[] = {
     {"standard", standardSelector, 0},
     {"standard+xml", standardSelector, 1},
     {"custom", customSelector, 0},
-    {"custom+xml", customSelector, 255},
+    {"custom+xml", customSelector, 1},
 };
 enum SettingIndex { Standard, StandardXml, Custom, CustomXml };
 
@@ -237,6 +236,25 @@ private slots:
         char* block = plugin->licPlugin_getStringVal_int(mode, position);
         QVERIFY2(block, "a text answer is never null");
         QCOMPARE(QByteArray(PluginLibrary::text(block).c_str()), ending);
+    }
+
+    // The flag is on for every non-zero value, not only for 1.
+    void anyNonZeroFlagEnablesXml_data()
+    {
+        QTest::addColumn<int>("xmlFiles");
+        for (int flag : {2, 128, 255})
+            QTest::addRow("%d", flag) << flag;
+    }
+    void anyNonZeroFlagEnablesXml()
+    {
+        QFETCH(int, xmlFiles);
+        QVERIFY(plugin.init(standardSelector, static_cast<unsigned char>(xmlFiles)));
+        QCOMPARE(plugin->licPlugin_getIntVal_str(0, "x.simscene.xml"), 13);
+        QCOMPARE(plugin->licPlugin_getIntVal_str(0, "x.simmodel.xml"), 14);
+        QCOMPARE(PluginLibrary::text(plugin->licPlugin_getStringVal_int(2, 2)), std::string("simmodel.xml"));
+        QVERIFY(plugin.init(customSelector, static_cast<unsigned char>(xmlFiles)));
+        QCOMPARE(PluginLibrary::text(plugin->licPlugin_getStringVal_int(1, 1)), std::string("simscene.xml"));
+        QCOMPARE(PluginLibrary::text(plugin->licPlugin_getStringVal_int(2, 1)), std::string("simmodel.xml"));
     }
 
     // The host's data block must be neither read nor written: it lies on a
