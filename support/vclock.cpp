@@ -6,7 +6,9 @@ namespace VClock {
 
 quint32 currentSeconds()
 {
-    return static_cast<quint32>(QDateTime::currentDateTime().toSecsSinceEpoch());
+    // Straight from the UTC clock: going through the local date and time costs
+    // about 10 us of time-zone work on every check, for the same number.
+    return static_cast<quint32>(QDateTime::currentSecsSinceEpoch());
 }
 
 } // namespace VClock
