@@ -1,7 +1,8 @@
 # Thin front door over CMake; see README.md.
-.PHONY: all test build clean
+.PHONY: all test build bench clean
 
 BUILD_DIR ?= build
+BENCH_DIR ?= build-bench
 
 all: build
 
@@ -12,6 +13,13 @@ build:
 
 test:
 	BUILD_DIR=$(BUILD_DIR) scripts/test.sh
+
+# Benchmarks with a ratio against the floor for each goal; never a pass/fail.
+bench:
+	scripts/deps.sh
+	cmake -S . -B $(BENCH_DIR) -DBUILD_TESTING=ON -DLIC_BUILD_BENCHMARKS=ON
+	cmake --build $(BENCH_DIR) -j $$(nproc) --target lic_bench
+	$(BENCH_DIR)/bench/lic_bench
 
 clean:
 	rm -rf $(BUILD_DIR)

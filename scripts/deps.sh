@@ -4,7 +4,10 @@
 # Usage: scripts/deps.sh [package...]   (extra packages on top of the base set)
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config qtbase5-dev libboost-dev binutils "$@")
+# clang, its runtime (libFuzzer, sanitizers) and valgrind: scripts/hardening.sh;
+# libbenchmark-dev: make bench.
+packages=(cmake make g++ pkg-config qtbase5-dev libboost-dev binutils
+          clang libclang-rt-14-dev valgrind libbenchmark-dev "$@")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,254 @@
+// Phase 6 on the host's main thread, until licPlugin_run returns, against
+// the least bare Qt needs for the same outcome. A due check is timed by hand
+// around the one call; sending off the reply and resetting the state file
+// happen outside the timing.
+#include "benches.h"
+#include "plugin_library.h"
+#include "ratio_report.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <memory>
+
+namespace bench {
+
+namespace {
+
+constexpr quint16 port = LIC_BENCH_PORT;
+constexpr int replyWaitMs = 5000;
+constexpr int phaseCreate = 4;
+constexpr int phaseDestroy = 5;
+constexpr int phaseCheck = 6;
+
+// Answers every GET with the same up-to-date version file and closes.
+class LoopbackServer
+{
+public:
+    LoopbackServer()
+    {
+        const QByteArray body = "last: 40000 rev5\n";
+        response = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        QObject::connect(&server, &QTcpServer::newConnection, [this] { accept(); });
+    }
+
+    bool listen() { return server.listen(QHostAddress::LocalHost, port); }
+    QString error() const { return server.errorString(); }
+
+private:
+    void accept()
+    {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                QByteArray& request = pending[socket];
+                request += socket->readAll();
+                if (request.contains("\r\n\r\n")) {
+                    pending.remove(socket);
+                    socket->write(response);
+                    socket->disconnectFromHost();
+                }
+            });
+        }
+    }
+
+    QTcpServer server;
+    QByteArray response;
+    QHash<QTcpSocket*, QByteArray> pending;
+};
+
+QString stateFilePath()
+{
+    // The checker keeps its state beside the executable that hosts it.
+    return QCoreApplication::applicationDirPath() + "/updtChck.dat";
+}
+
+bool writeState(float lastCheck, float lastNotification)
+{
+    char bytes[8];
+    std::memcpy(bytes, &lastCheck, 4);
+    std::memcpy(bytes + 4, &lastNotification, 4);
+    QFile file(stateFilePath());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes, 8) == 8;
+}
+
+bool lastCheckRecorded()
+{
+    QFile file(stateFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.read(4);
+    return bytes.size() == 4 && bytes != QByteArray(4, '\0');
+}
+
+bool spinUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > replyWaitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::usleep(50);
+    }
+    return true;
+}
+
+template <typename Call>
+double secondsOf(Call call)
+{
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::unique_ptr<LoopbackServer> server;
+
+bool serverUp(benchmark::State& state)
+{
+    if (server)
+        return true;
+    auto candidate = std::make_unique<LoopbackServer>();
+    if (!candidate->listen()) {
+        state.SkipWithError(("cannot listen on 127.0.0.1:" + std::to_string(port) + ": "
+                             + candidate->error().toStdString())
+                                .c_str());
+        return false;
+    }
+    server = std::move(candidate);
+    return true;
+}
+
+void phase6Due(benchmark::State& state, PluginLibrary& plugin)
+{
+    if (!serverUp(state))
+        return;
+    for (auto _ : state) {
+        plugin.licPlugin_run(phaseDestroy);
+        if (!writeState(0.0f, 0.0f)) {
+            state.SkipWithError("cannot reset the state file");
+            break;
+        }
+        plugin.licPlugin_run(phaseCreate);
+        state.SetIterationTime(secondsOf([&] { plugin.licPlugin_run(phaseCheck); }));
+        if (!spinUntil(lastCheckRecorded)) {
+            state.SkipWithError("the plug-in did not record the check");
+            break;
+        }
+    }
+    plugin.licPlugin_run(phaseDestroy);
+}
+
+// The same URL the plug-in sends: same host, path and query shape.
+const QByteArray requestUrl = "http://127.0.0.1:" + QByteArray::number(port)
+    + "/lastQuellvantorVersion.txt?a=2166136261&b=1&c=40000&d=5&e=0&f=0&g=0"
+      "&h=0123456789abcdef0123456789abcdef&info=anonymizedData";
+
+void bareDue(benchmark::State& state)
+{
+    if (!serverUp(state))
+        return;
+    QObject owner;
+    for (auto _ : state) {
+        QNetworkAccessManager* manager = nullptr;
+        QTimer* timer = nullptr;
+        QNetworkReply* reply = nullptr;
+        bool finished = false;
+        state.SetIterationTime(secondsOf([&] {
+            manager = new QNetworkAccessManager(&owner);
+            timer = new QTimer(&owner);
+            timer->start(2000);
+            QObject::connect(manager, &QNetworkAccessManager::finished, [&finished](QNetworkReply*) {
+                finished = true;
+            });
+            QObject::connect(timer, &QTimer::timeout, [&reply] { reply->abort(); });
+            QNetworkRequest request(QUrl(QString::fromUtf8(requestUrl), QUrl::TolerantMode));
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                 QNetworkRequest::NoLessSafeRedirectPolicy);
+            reply = manager->get(request);
+        }));
+        const bool answered = spinUntil([&finished] { return finished; });
+        delete timer;
+        delete manager;
+        if (!answered) {
+            state.SkipWithError("no reply from the loopback server");
+            break;
+        }
+    }
+}
+
+void phase6NotDue(benchmark::State& state, PluginLibrary& plugin)
+{
+    plugin.licPlugin_run(phaseCreate);
+    if (!writeState(static_cast<float>(std::time(nullptr)), 0.0f)) {
+        state.SkipWithError("cannot write the state file");
+        return;
+    }
+    for (auto _ : state)
+        plugin.licPlugin_run(phaseCheck);
+    plugin.licPlugin_run(phaseDestroy);
+}
+
+void bareReadState(benchmark::State& state)
+{
+    if (!writeState(static_cast<float>(std::time(nullptr)), 0.0f)) {
+        state.SkipWithError("cannot write the state file");
+        return;
+    }
+    const QString path = stateFilePath();
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot read the state file");
+            break;
+        }
+        char bytes[8];
+        benchmark::DoNotOptimize(file.read(bytes, 8));
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+// Not a goal: shows how much of a check that is not due goes to the logging
+// rules that every phase 6 sets.
+void qtSetFilterRules(benchmark::State& state)
+{
+    for (auto _ : state)
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.network.ssl.warning=false"));
+}
+
+} // namespace
+
+void registerPhase6Benchmarks(PluginLibrary& plugin)
+{
+    constexpr double dueSeconds = 0.05;
+    constexpr double notDueSeconds = 0.1;
+    repeated(benchmark::RegisterBenchmark("phase6_due", [&plugin](benchmark::State& s) { phase6Due(s, plugin); }),
+             dueSeconds)
+        ->UseManualTime();
+    repeated(benchmark::RegisterBenchmark("bare_qt_get", bareDue), dueSeconds)->UseManualTime();
+    repeated(benchmark::RegisterBenchmark("phase6_not_due", [&plugin](benchmark::State& s) { phase6NotDue(s, plugin); }),
+             notDueSeconds);
+    repeated(benchmark::RegisterBenchmark("bare_qfile_read_8", bareReadState), notDueSeconds);
+    repeated(benchmark::RegisterBenchmark("qt_set_filter_rules", qtSetFilterRules), notDueSeconds);
+    addGoal({"phase6_due", "phase6_due", "bare_qt_get", 1.2});
+    addGoal({"phase6_not_due", "phase6_not_due", "bare_qfile_read_8", 2.0});
+}
+
+} // namespace bench
