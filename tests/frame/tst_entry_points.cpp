@@ -215,8 +215,8 @@ void EntryPointsTest::reloadStartsFromInitialState()
 
 void EntryPointsTest::phases_data()
 {
-    QTest::addColumn<int>("selector"); // 0 here means: no licPlugin_init at all when initialise is false
-    QTest::addColumn<bool>("initialise");
+    QTest::addColumn<int>("selector");
+    QTest::addColumn<bool>("initialise"); // false: no licPlugin_init, the variant stays at its initial -1
     QTest::addColumn<QList<int>>("phases");
 
     const QList<int> others = {0, 1, 2, 3, 7, 100, -1, INT_MAX, INT_MIN};
