@@ -69,9 +69,10 @@ private:
         }
     }
 
-    QTcpServer server;
+    // Declared before the server, so they outlive the sockets it deletes.
     QByteArray response;
     QHash<QTcpSocket*, QByteArray> pending;
+    QTcpServer server;
 };
 
 QString stateFilePath()

@@ -1,0 +1,78 @@
+// Any bytes as the reply body, for any host version and revision: the reply
+// handler's pure part must agree with the plain reading of the rules, give
+// exactly one outcome, and never crash or trip a sanitizer.
+//
+// Input layout: the body, then the host version and revision as two 32-bit
+// little-endian numbers in the last 8 bytes. Shorter inputs are all body,
+// for host 4.0.0 revision 5. The seeds in corpus/version_file follow it.
+#include "check_outcome.h"
+#include "reference_version_file.h"
+#include "version_file.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void require(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "fuzz_version_file: %s\n", what);
+        std::abort();
+    }
+}
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::int32_t hostVersion = 40000;
+    std::int32_t hostRevision = 5;
+    if (size >= 8) {
+        std::memcpy(&hostVersion, data + size - 8, 4);
+        std::memcpy(&hostRevision, data + size - 4, 4);
+        size -= 8;
+    }
+    const std::string_view body(reinterpret_cast<const char*>(data), size);
+
+    const lic::VersionFile parsed = lic::parseVersionFile(body);
+    const reference::VersionFile expected = reference::parse(std::string(body));
+    require(parsed.latestVersion == expected.latestVersion, "latest version differs from the plain reading");
+    require(parsed.latestRevision == expected.latestRevision, "latest revision differs from the plain reading");
+    require(parsed.changes == expected.changes, "change list differs from the plain reading");
+    require(parsed.revisions == expected.revisions, "revision list differs from the plain reading");
+
+    const std::string notification = lic::notificationText(parsed, hostVersion, hostRevision);
+    require(notification == reference::notification(expected, hostVersion, hostRevision),
+            "notification differs from the plain reading");
+
+    // Exactly one of the three outcomes of a good reply, and the printed
+    // line is that outcome with one line feed.
+    const lic::CheckOutcome good = lic::checkOutcome(true, body, hostVersion, hostRevision, 1.7e9f, 0.0f, 604800.0f);
+    const bool newer = startsWith(good.printed, "A new Quellvantor version is available for download: Quellvantor V");
+    const bool bugFix = startsWith(good.printed, "A bug fix Quellvantor version is available for download: Quellvantor V");
+    const bool upToDate = good.printed == lic::upToDateText() + "\n";
+    require(int(newer) + int(bugFix) + int(upToDate) == 1, "not exactly one outcome");
+    require(newer == (hostVersion < parsed.latestVersion), "newer-version outcome against the numbers");
+    require(bugFix == (parsed.latestVersion == hostVersion && hostRevision < parsed.latestRevision),
+            "bug-fix outcome against the numbers");
+    require(good.notification == notification, "the handler's notification is not the composed one");
+    require(upToDate ? good.notification.empty() : good.printed == good.notification + "\n",
+            "printed line and notification disagree");
+    require(good.opensWindow, "a run-out window stays closed");
+
+    // A failed reply never reads the body.
+    const lic::CheckOutcome failed = lic::checkOutcome(false, body, hostVersion, hostRevision, 1.7e9f, 1.7e9f, 604800.0f);
+    require(failed.printed == lic::failedText() + "\n" && failed.notification.empty(), "failed outcome");
+    require(!failed.opensWindow, "a fresh window runs out");
+    return 0;
+}

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Checks after the plain suite (scripts/test.sh runs this when it is
+# executable), each failing the run on any report:
+#   sanitizers  the whole suite again, built with AddressSanitizer and
+#               UndefinedBehaviorSanitizer (build-asan)
+#   valgrind    the end-to-end tests (CTest label e2e) under valgrind memcheck,
+#               on the plain build
+#   fuzz        each libFuzzer target for FUZZ_SECONDS, built with clang
+#               (build-fuzz)
+# Usage: scripts/hardening.sh [sanitizers] [valgrind] [fuzz]   (default: all)
+# Environment: JOBS (default: all cores), BUILD_DIR (the plain build, default
+# build), FUZZ_SECONDS (default 60).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=${JOBS:-$(nproc)}
+plain_build=${BUILD_DIR:-build}
+fuzz_seconds=${FUZZ_SECONDS:-60}
+steps=("$@")
+[ ${#steps[@]} -gt 0 ] || steps=(sanitizers valgrind fuzz)
+
+scripts/deps.sh
+
+say() {
+  printf '\n== hardening: %s\n' "$*"
+}
+
+sanitizers() {
+  local dir=build-asan
+  local flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+  say "whole suite under AddressSanitizer and UndefinedBehaviorSanitizer ($dir)"
+  cmake -S . -B "$dir" -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" -DCMAKE_MODULE_LINKER_FLAGS="$flags"
+  cmake --build "$dir" -j "$jobs"
+  # Any report ends the process with a failure, leaks at exit included. Full
+  # stacks on allocation, so that a suppression of Qt's own leaks can name
+  # the Qt frame they come from and match nothing of ours.
+  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+  LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-qt.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+valgrind_memcheck() {
+  local dir=$plain_build
+  say "end-to-end tests under valgrind memcheck ($dir)"
+  # Nothing is rebuilt when test.sh has just built this folder.
+  cmake -S . -B "$dir" -DBUILD_TESTING=ON
+  cmake --build "$dir" -j "$jobs"
+  if [ -z "$(ctest --test-dir "$dir" -N -L e2e | grep -E '^ *Test +#')" ]; then
+    echo "no test carries the label e2e" >&2
+    return 1
+  fi
+  # A definite leak or any invalid access makes valgrind, and so the test, fail.
+  local options="--tool=memcheck --error-exitcode=86 --leak-check=full --errors-for-leak-kinds=definite"
+  options+=" --show-leak-kinds=definite --num-callers=40 --track-origins=yes --gen-suppressions=all"
+  rm -f "$dir"/Testing/Temporary/MemoryChecker.*.log
+  local status=0
+  ctest --test-dir "$dir" -L e2e -T memcheck --output-on-failure -j "$jobs" \
+    --overwrite MemoryCheckCommand="$(command -v valgrind)" \
+    --overwrite MemoryCheckCommandOptions="$options" \
+    --overwrite MemoryCheckSuppressionFile="$PWD/scripts/valgrind-qt.supp" \
+    --timeout 600 || status=$?
+  # valgrind writes its findings to logs of its own: show the ones with any.
+  local log
+  for log in "$dir"/Testing/Temporary/MemoryChecker.*.log; do
+    if [ -f "$log" ] && grep -qE 'ERROR SUMMARY: [1-9]' "$log"; then
+      echo "== $log" >&2
+      cat "$log" >&2
+    fi
+  done
+  return "$status"
+}
+
+fuzz() {
+  local dir=build-fuzz
+  say "each fuzzer for ${fuzz_seconds}s ($dir)"
+  CC=clang CXX=clang++ cmake -S . -B "$dir" -DBUILD_TESTING=OFF -DLIC_BUILD_FUZZERS=ON
+  cmake --build "$dir" -j "$jobs" --target fuzzers
+  local names=(version_file state_file)
+  local pids=()
+  mkdir -p "$dir/artifacts"
+  for name in "${names[@]}"; do
+    # New inputs go to the build folder; the checked-in seeds stay as they are.
+    mkdir -p "$dir/corpus/$name"
+    "$dir/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+      -artifact_prefix="$dir/artifacts/$name-" "$dir/corpus/$name" "fuzz/corpus/$name" \
+      >"$dir/fuzz_$name.log" 2>&1 &
+    pids+=($!)
+  done
+  local failed=0
+  for i in "${!names[@]}"; do
+    if wait "${pids[$i]}"; then
+      echo "fuzz_${names[$i]}: $(grep -E '^Done [0-9]+ runs' "$dir/fuzz_${names[$i]}.log" || echo done)"
+    else
+      failed=1
+      echo "fuzz_${names[$i]} FAILED; the input is in $dir/artifacts/. Its log ends:" >&2
+      tail -n 60 "$dir/fuzz_${names[$i]}.log" >&2
+    fi
+  done
+  return "$failed"
+}
+
+for step in "${steps[@]}"; do
+  case $step in
+    sanitizers) sanitizers ;;
+    valgrind) valgrind_memcheck ;;
+    fuzz) fuzz ;;
+    *) echo "unknown step: $step (sanitizers, valgrind, fuzz)" >&2; exit 2 ;;
+  esac
+done
+say "all green: ${steps[*]}"
