@@ -47,9 +47,9 @@ MachineIdentity machineIdentityFrom(const std::string& machineId)
             appSpecificId(key, machineTextAppId).toHex().toStdString()};
 }
 
-std::string readMachineId()
+std::string readMachineId(const std::string& path)
 {
-    QFile file(QStringLiteral("/etc/machine-id"));
+    QFile file(QString::fromLocal8Bit(path.c_str()));
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray id = file.read(64).trimmed();
         if (!id.isEmpty())

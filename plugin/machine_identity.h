@@ -13,8 +13,9 @@ struct MachineIdentity {
 
 // Derived from the raw machine id (empty when the machine has none).
 MachineIdentity machineIdentityFrom(const std::string& machineId);
-// Reads the machine id of this machine.
-std::string readMachineId();
+// Reads the machine id from the file, or from Qt's own sources when the
+// file is missing or empty; empty when the machine has none.
+std::string readMachineId(const std::string& path = "/etc/machine-id");
 
 MachineIdentity machineIdentity();
 
