@@ -1,0 +1,357 @@
+// The version-file parser, the texts made from it and the window rule, as
+// pure functions: every case here is one reply the server could send.
+#include "check_outcome.h"
+#include "update_check.h"
+#include "version_file.h"
+
+#include <QtTest>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+const std::string site = LIC_WEBSITE_ADDRESS;
+const std::string closing = "\n\nPlease visit " + site + " to download the last Quellvantor version.";
+
+const char workedNewer[] = "last: 40100 rev2\nchange Faster dynamics\nchange New scene browser\nrev1 Fixed a crash";
+const char workedBugFix[] = "last: 40000 rev7\nrev6 Fixed A\nrev7 Fixed B";
+
+std::string newerText(const std::string& version, const std::string& changes)
+{
+    return "A new Quellvantor version is available for download: Quellvantor V" + version
+        + "\n\nMain changes in that version:\n" + changes + closing;
+}
+
+std::string bugFixText(const std::string& version, int revision, const std::string& revisions)
+{
+    return "A bug fix Quellvantor version is available for download: Quellvantor V" + version + " rev"
+        + std::to_string(revision) + "\n\nRevisions:\n" + revisions + closing;
+}
+
+QString show(const std::string& text)
+{
+    return QString::fromLatin1(QByteArray::fromStdString(text).toPercentEncoding(" :+"));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::string)
+
+class TestVersionFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void lines_data();
+    void lines();
+    void words_data();
+    void words();
+    void stringToInt_data();
+    void stringToInt();
+    void numberTexts();
+    void outcome_data();
+    void outcome();
+    void window_data();
+    void window();
+    void djb2_data();
+    void djb2();
+};
+
+void TestVersionFile::parse_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("revision");
+    QTest::addColumn<QByteArray>("changes");
+    QTest::addColumn<QByteArray>("revisions");
+
+    const QByteArray newer = workedNewer;
+    QTest::newRow("worked example: newer version") << newer << 40100 << 2
+                                                   << QByteArray("Faster dynamics\nNew scene browser")
+                                                   << QByteArray("rev1 Fixed a crash");
+    QTest::newRow("worked example: bug fix") << QByteArray(workedBugFix) << 40000 << 7 << QByteArray()
+                                             << QByteArray("rev6 Fixed A\nrev7 Fixed B");
+    QTest::newRow("worked example: up to date") << QByteArray("last: 40000 rev5") << 40000 << 5 << QByteArray()
+                                                << QByteArray();
+    QTest::newRow("CR LF line ends") << QByteArray(newer).replace("\n", "\r\n") << 40100 << 2
+                                     << QByteArray("Faster dynamics\nNew scene browser")
+                                     << QByteArray("rev1 Fixed a crash");
+    QTest::newRow("CR alone") << QByteArray(newer).replace("\n", "\r") << 40100 << 2
+                              << QByteArray("Faster dynamics\nNew scene browser") << QByteArray("rev1 Fixed a crash");
+    QTest::newRow("runs of line ends and blank lines, LF CR mixed")
+        << QByteArray("\r\n\n\rlast: 40100 rev2\n\r\n\r\rchange A\r\n\n\n") << 40100 << 2 << QByteArray("A")
+        << QByteArray();
+    QTest::newRow("empty body") << QByteArray() << 0 << 0 << QByteArray() << QByteArray();
+    QTest::newRow("a line that starts with a space is ignored")
+        << QByteArray(" last: 40100 rev2\n change A\n rev1 B") << 0 << 0 << QByteArray() << QByteArray();
+    QTest::newRow("two spaces after last: end the line") << QByteArray("last:  40100 rev2") << 0 << 0
+                                                         << QByteArray() << QByteArray();
+    QTest::newRow("two spaces before the revision word") << QByteArray("last: 40100  rev2") << 40100 << 0
+                                                         << QByteArray() << QByteArray();
+    QTest::newRow("keyword in other letter case") << QByteArray("Last: 40100 rev2\nLAST: 40200 rev3") << 0 << 0
+                                                  << QByteArray() << QByteArray();
+    QTest::newRow("keyword without its colon") << QByteArray("last 40100 rev2") << 0 << 0 << QByteArray()
+                                               << QByteArray();
+    QTest::newRow("revision word of three characters leaves the revision")
+        << QByteArray("last: 40100 rev") << 40100 << 0 << QByteArray() << QByteArray();
+    QTest::newRow("revision word of one character") << QByteArray("last: 40100 r") << 40100 << 0 << QByteArray()
+                                                    << QByteArray();
+    QTest::newRow("any three characters are skipped: rv12 gives 2") << QByteArray("last: 40100 rv12") << 40100 << 2
+                                                                    << QByteArray() << QByteArray();
+    QTest::newRow("version without revision word") << QByteArray("last: 40100") << 40100 << 0 << QByteArray()
+                                                   << QByteArray();
+    QTest::newRow("words after the revision are ignored") << QByteArray("last: 40100 rev2 rev9 last: 1") << 40100
+                                                          << 2 << QByteArray() << QByteArray();
+    QTest::newRow("signs are numbers") << QByteArray("last: +40100 rev-2") << 40100 << -2 << QByteArray()
+                                       << QByteArray();
+    QTest::newRow("repeated last: lines overwrite value by value")
+        << QByteArray("last: 40100 rev2\nlast: 40200\nlast: x rev3") << 40200 << 3 << QByteArray() << QByteArray();
+    QTest::newRow("numbers out of range leave the earlier values")
+        << QByteArray("last: 40100 rev2\nlast: 2147483648 rev4294967296") << 40100 << 2 << QByteArray()
+        << QByteArray();
+    QTest::newRow("rev... words are revision lines, kept untrimmed")
+        << QByteArray("revision  fixed twice \nrev\nrevolution") << 0 << 0 << QByteArray()
+        << QByteArray("revision  fixed twice \nrev \nrevolution ");
+    QTest::newRow("change... words are change lines, trimmed")
+        << QByteArray("changes   Faster  \nchange\nchangelog x") << 0 << 0 << QByteArray("Faster\n\nx")
+        << QByteArray();
+    QTest::newRow("an empty first change entry adds no separator") << QByteArray("change\nchange B") << 0 << 0
+                                                                   << QByteArray("B") << QByteArray();
+    QTest::newRow("short words are neither") << QByteArray("re x\nchang y\nchange") << 0 << 0 << QByteArray()
+                                             << QByteArray();
+}
+
+void TestVersionFile::parse()
+{
+    QFETCH(QByteArray, body);
+    const lic::VersionFile file = lic::parseVersionFile(std::string_view(body.constData(), body.size()));
+    QTEST(file.latestVersion, "version");
+    QTEST(file.latestRevision, "revision");
+    QTEST(QByteArray::fromStdString(file.changes), "changes");
+    QTEST(QByteArray::fromStdString(file.revisions), "revisions");
+}
+
+// extractLine hands out the lines one by one; joined by "|" here.
+void TestVersionFile::lines_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("lines");
+
+    QTest::newRow("every kind of line end") << QByteArray("a\r\nb\rc\nd") << QByteArray("a|b|c|d");
+    QTest::newRow("runs at start, middle and end") << QByteArray("\n\r\n a\r\r\n\n\rb \r\n\r")
+                                                   << QByteArray(" a|b ");
+    QTest::newRow("only line ends") << QByteArray("\r\n\r\n") << QByteArray();
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("no line end") << QByteArray("one line") << QByteArray("one line");
+}
+
+void TestVersionFile::lines()
+{
+    QFETCH(QByteArray, text);
+    std::string_view rest(text.constData(), text.size());
+    std::string_view line;
+    QByteArray seen;
+    int count = 0;
+    while (lic::extractLine(rest, line)) {
+        QVERIFY2(++count <= 10, "extractLine does not come to an end");
+        QVERIFY(line.find_first_of("\r\n") == std::string_view::npos);
+        if (count > 1)
+            seen += '|';
+        seen += QByteArray(line.data(), static_cast<int>(line.size()));
+    }
+    QVERIFY(line.empty());
+    QVERIFY(rest.empty());
+    QTEST(seen, "lines");
+}
+
+// extractWord until it gives no word; the words joined by "|" and what is
+// left of the line.
+void TestVersionFile::words_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("words");
+    QTest::addColumn<QByteArray>("left");
+
+    QTest::newRow("single spaces") << QByteArray("last: 40100 rev2") << QByteArray("last:|40100|rev2")
+                                   << QByteArray();
+    QTest::newRow("two spaces end the words") << QByteArray("a  b c") << QByteArray("a") << QByteArray("b c");
+    QTest::newRow("leading space gives no word and loses the space") << QByteArray(" a") << QByteArray()
+                                                                     << QByteArray("a");
+    QTest::newRow("trailing space") << QByteArray("a ") << QByteArray("a") << QByteArray();
+    QTest::newRow("tabs are not separators") << QByteArray("a\tb c") << QByteArray("a\tb|c") << QByteArray();
+    QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray();
+}
+
+void TestVersionFile::words()
+{
+    QFETCH(QByteArray, line);
+    std::string_view rest(line.constData(), line.size());
+    std::string_view word;
+    QByteArray seen;
+    bool first = true;
+    while (lic::extractWord(rest, word)) {
+        if (!first)
+            seen += '|';
+        first = false;
+        seen += QByteArray(word.data(), static_cast<int>(word.size()));
+    }
+    QVERIFY(word.empty());
+    QTEST(seen, "words");
+    QTEST(QByteArray(rest.data(), static_cast<int>(rest.size())), "left");
+}
+
+void TestVersionFile::stringToInt_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("parses");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("digits") << QByteArray("40100") << true << 40100;
+    QTest::newRow("plus sign") << QByteArray("+7") << true << 7;
+    QTest::newRow("minus sign") << QByteArray("-7") << true << -7;
+    QTest::newRow("leading zeros") << QByteArray("007") << true << 7;
+    QTest::newRow("largest") << QByteArray("2147483647") << true << INT_MAX;
+    QTest::newRow("smallest") << QByteArray("-2147483648") << true << INT_MIN;
+    QTest::newRow("one above the largest") << QByteArray("2147483648") << false << 0;
+    QTest::newRow("one below the smallest") << QByteArray("-2147483649") << false << 0;
+    QTest::newRow("empty") << QByteArray() << false << 0;
+    QTest::newRow("sign alone") << QByteArray("-") << false << 0;
+    QTest::newRow("two signs") << QByteArray("+-1") << false << 0;
+    QTest::newRow("leading space") << QByteArray(" 1") << false << 0;
+    QTest::newRow("trailing text") << QByteArray("12ab") << false << 0;
+    QTest::newRow("hexadecimal") << QByteArray("0x10") << false << 0;
+    QTest::newRow("exponent") << QByteArray("1e3") << false << 0;
+    QTest::newRow("decimal point") << QByteArray("1.0") << false << 0;
+}
+
+void TestVersionFile::stringToInt()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, parses);
+    QFETCH(int, value);
+    const int untouched = 12345;
+    int target = untouched;
+    QCOMPARE(lic::stringToInt(std::string_view(text.constData(), text.size()), target), parses);
+    QCOMPARE(target, parses ? value : untouched);
+}
+
+void TestVersionFile::numberTexts()
+{
+    QCOMPARE(lic::intToString(0), std::string("0"));
+    QCOMPARE(lic::intToString(-1), std::string("-1"));
+    QCOMPARE(lic::intToString(INT_MAX), std::string("2147483647"));
+    QCOMPARE(lic::intToString(INT_MIN), std::string("-2147483648"));
+    QCOMPARE(CUpdateCheck::getVersionString(40100), std::string("4.1.0"));
+    QCOMPARE(CUpdateCheck::getVersionString(40000), std::string("4.0.0"));
+    QCOMPARE(CUpdateCheck::getVersionString(123456), std::string("12.34.56"));
+    QCOMPARE(CUpdateCheck::getVersionString(5), std::string("0.0.5"));
+    QCOMPARE(CUpdateCheck::getVersionString(-40102), std::string("-4.-1.-2"));
+}
+
+void TestVersionFile::outcome_data()
+{
+    QTest::addColumn<bool>("good");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("hostVersion");
+    QTest::addColumn<int>("hostRevision");
+    QTest::addColumn<std::string>("notification");
+    QTest::addColumn<std::string>("printed");
+
+    const std::string upToDate = "This Quellvantor version is up-to-date.";
+    const std::string failed = "Failed checking whether this Quellvantor version is up-to-date.\nPlease visit " + site
+        + " to verify\nthat you are running the last Quellvantor version.";
+    const std::string newer = newerText("4.1.0", "Faster dynamics\nNew scene browser");
+    const std::string bugFix = bugFixText("4.0.0", 7, "rev6 Fixed A\nrev7 Fixed B");
+
+    QTest::newRow("worked example: newer version") << true << QByteArray(workedNewer) << 40000 << 5 << newer << newer;
+    QTest::newRow("worked example: bug fix") << true << QByteArray(workedBugFix) << 40000 << 5 << bugFix << bugFix;
+    QTest::newRow("worked example: up to date") << true << QByteArray("last: 40000 rev5") << 40000 << 5
+                                                << std::string() << upToDate;
+    QTest::newRow("equal version, lower published revision") << true << QByteArray("last: 40000 rev4") << 40000
+                                                             << 5 << std::string() << upToDate;
+    QTest::newRow("lower published version, whatever its revision")
+        << true << QByteArray("last: 30900 rev99\nrev99 x") << 40000 << 5 << std::string() << upToDate;
+    QTest::newRow("newer version puts in both lists whole, no revision text")
+        << true << QByteArray("last: 40001 rev1\nrev9 x\nchange y") << 40000 << 5 << newerText("4.0.1", "y")
+        << newerText("4.0.1", "y");
+    QTest::newRow("no last: line") << true << QByteArray("change x") << 40000 << 5 << std::string() << upToDate;
+    QTest::newRow("empty body") << true << QByteArray() << 40000 << 5 << std::string() << upToDate;
+    QTest::newRow("host version 0 after a mismatch") << true << QByteArray("last: 40000 rev5") << 0 << 5
+                                                     << newerText("4.0.0", "") << newerText("4.0.0", "");
+    QTest::newRow("negative host revision") << true << QByteArray("last: 40000 rev0") << 40000 << -1
+                                            << bugFixText("4.0.0", 0, "") << bugFixText("4.0.0", 0, "");
+    QTest::newRow("failed reply: body not read") << false << QByteArray(workedNewer) << 40000 << 5 << std::string()
+                                                 << failed;
+}
+
+void TestVersionFile::outcome()
+{
+    QFETCH(bool, good);
+    QFETCH(QByteArray, body);
+    QFETCH(int, hostVersion);
+    QFETCH(int, hostRevision);
+    QFETCH(std::string, notification);
+    QFETCH(std::string, printed);
+
+    const lic::CheckOutcome outcome = lic::checkOutcome(good, std::string_view(body.constData(), body.size()),
+                                                        hostVersion, hostRevision, 1.0e9f, 0.0f, 604800.0f);
+    QVERIFY2(outcome.notification == notification, qPrintable(show(outcome.notification)));
+    QVERIFY2(outcome.printed == printed + "\n", qPrintable(show(outcome.printed)));
+    QVERIFY(outcome.opensWindow);
+}
+
+// A new window opens only when more than a week (in single precision) has
+// passed since the current one began.
+void TestVersionFile::window_data()
+{
+    QTest::addColumn<float>("now");
+    QTest::addColumn<float>("windowStart");
+    QTest::addColumn<bool>("opens");
+
+    const float now = 1700000128.0f; // a multiple of 128: exact in single precision
+    const float week = 604800.0f;
+    QTest::newRow("never notified") << now << 0.0f << true;
+    QTest::newRow("one step past the week") << now << now - week - 128.0f << true;
+    QTest::newRow("exactly a week") << now << now - week << false;
+    QTest::newRow("within the week") << now << now - 3600.0f << false;
+    QTest::newRow("window start in the future") << now << now + week << false;
+    QTest::newRow("start not a number") << now << std::numeric_limits<float>::quiet_NaN() << false;
+    // 60 s is below the step of 128 s: the start rounds to a week ago.
+    QTest::newRow("a difference below the step does not count") << now << now - week - 60.0f << false;
+}
+
+void TestVersionFile::window()
+{
+    QFETCH(float, now);
+    QFETCH(float, windowStart);
+    QFETCH(bool, opens);
+    QCOMPARE(lic::notificationWindowRunOut(now, windowStart, 604800.0f), opens);
+    const lic::CheckOutcome outcome = lic::checkOutcome(true, "last: 40100 rev1", 40000, 5, now, windowStart, 604800.0f);
+    QCOMPARE(outcome.opensWindow, opens);
+    QCOMPARE(outcome.printed, outcome.notification + "\n");
+}
+
+void TestVersionFile::djb2_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<quint32>("hash");
+
+    QTest::newRow("empty") << QByteArray("") << 5381u;
+    QTest::newRow("abc") << QByteArray("abc") << 193485963u;
+    QTest::newRow("a byte of 0x80 or more counts negative") << QByteArray("\xE9") << 177550u;
+    QTest::newRow("several high bytes") << QByteArray("\xFF\xFE\x80") << 193375714u;
+    QTest::newRow("wraps modulo 2^32") << QByteArray("7896f3ba2b864517bfbba3c1522104aa") << 2772211862u;
+}
+
+void TestVersionFile::djb2()
+{
+    QFETCH(QByteArray, text);
+    QTEST(getDjb2Hash(text.constData()), "hash");
+}
+
+QTEST_GUILESS_MAIN(TestVersionFile)
+#include "tst_version_file.moc"

@@ -1,0 +1,138 @@
+// Shared pieces of the update check's tests: the texts the checker prints,
+// counting outcomes in captured output, state-file bytes and the clock.
+#pragma once
+
+#include "stdout_capture.h"
+#include "vclock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkProxy>
+#include <QStringList>
+#include <QTest>
+#include <cstring>
+#include <string>
+
+namespace updatetest {
+
+inline std::string closingText(const std::string& site)
+{
+    return "\n\nPlease visit " + site + " to download the last Quellvantor version.";
+}
+inline std::string newerText(const std::string& site, const std::string& version, const std::string& changes)
+{
+    return "A new Quellvantor version is available for download: Quellvantor V" + version
+        + "\n\nMain changes in that version:\n" + changes + closingText(site);
+}
+inline std::string bugFixText(const std::string& site, const std::string& version, int revision,
+                              const std::string& revisions)
+{
+    return "A bug fix Quellvantor version is available for download: Quellvantor V" + version + " rev"
+        + std::to_string(revision) + "\n\nRevisions:\n" + revisions + closingText(site);
+}
+inline std::string upToDateText()
+{
+    return "This Quellvantor version is up-to-date.";
+}
+inline std::string failedText(const std::string& site)
+{
+    return "Failed checking whether this Quellvantor version is up-to-date.\nPlease visit " + site
+        + " to verify\nthat you are running the last Quellvantor version.";
+}
+inline const char* checkingLine()
+{
+    return "Checking for an updated Quellvantor version...\n";
+}
+
+// How many outcome texts the output holds.
+inline int outcomeCount(const std::string& out)
+{
+    int count = 0;
+    for (const char* start : {"A new Quellvantor version is available for download: ",
+                              "A bug fix Quellvantor version is available for download: ",
+                              "This Quellvantor version is up-to-date.\n", "Failed checking whether this "}) {
+        for (std::size_t at = out.find(start); at != std::string::npos; at = out.find(start, at + 1))
+            ++count;
+    }
+    return count;
+}
+
+// Runs the event loop until `count` outcomes have been printed, collecting
+// the output into `out`; false when they did not come within the time.
+inline bool waitForOutcomes(StdoutCapture& capture, std::string& out, int count = 1, int timeoutMs = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    out += capture.take();
+    while (outcomeCount(out) < count && clock.elapsed() < timeoutMs) {
+        QTest::qWait(5);
+        out += capture.take();
+    }
+    return outcomeCount(out) >= count;
+}
+
+// The checker's clock: whole seconds as single precision.
+inline float now()
+{
+    return static_cast<float>(VClock::currentSeconds());
+}
+
+// At present-day values the checker's time moves in steps of 128 s. A test
+// that compares with it waits, when needed, until the next few seconds all
+// fall on one step.
+inline void waitForSteadyClock(quint32 seconds = 4)
+{
+    const quint32 t = VClock::currentSeconds();
+    if (static_cast<float>(t) != static_cast<float>(t + seconds))
+        QTest::qWait(static_cast<int>(seconds + 1) * 1000);
+}
+
+inline QByteArray bytesOf(float value)
+{
+    quint32 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    QByteArray bytes;
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes += static_cast<char>((bits >> shift) & 0xFF);
+    return bytes;
+}
+
+inline float floatAt(const QByteArray& bytes, int offset)
+{
+    quint32 bits = 0;
+    for (int i = 0; i < 4; ++i)
+        bits |= static_cast<quint32>(static_cast<quint8>(bytes.at(offset + i))) << (8 * i);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace updatetest
+
+// The checker prints to stdout, which the tests capture; the test log goes
+// to stderr so that a failure message is never swallowed with it. Requests
+// go straight to loopback, whatever proxy the environment names.
+#define LIC_UPDATE_TEST_MAIN(TestClass)                                                                           \
+    int main(int argc, char** argv)                                                                              \
+    {                                                                                                            \
+        QCoreApplication app(argc, argv);                                                                        \
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);                                              \
+        TestClass test;                                                                                          \
+        QStringList arguments = app.arguments();                                                                 \
+        if (!arguments.contains(QStringLiteral("-o")))                                                           \
+            arguments << QStringLiteral("-o") << QStringLiteral("/dev/stderr,txt");                            \
+        return QTest::qExec(&test, arguments);                                                                   \
+    }
