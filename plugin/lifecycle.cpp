@@ -45,6 +45,10 @@ void createUpdateChecker(PluginState& state)
 bool start()
 {
     PluginState& state = pluginState();
+    // A second start without simEnd would otherwise keep the first
+    // reference for ever: one start holds one reference.
+    unloadHostLibrary(state.hostLibrary);
+    state.hostLibrary = nullptr;
     char directory[workingDirectoryBufferSize];
     if (readWorkingDirectory(directory, sizeof directory)) {
         const std::string path = std::string(directory) + "/quellvantor.dll";

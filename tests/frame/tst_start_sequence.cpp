@@ -92,6 +92,7 @@ private slots:
     void endReleasesOnlyWhatStartHolds();
     void endWithoutStartDoesNothing();
     void startsAgainAfterEnd();
+    void secondStartHoldsOneReference();
 
 private:
     Outcome start();
@@ -310,6 +311,17 @@ void StartSequenceTest::startsAgainAfterEnd()
         plugin.simEnd();
         QVERIFY(!isMapped(hostPath));
     }
+}
+
+void StartSequenceTest::secondStartHoldsOneReference()
+{
+    WorkingDirectoryGuard guard(hostFolder("complete"));
+    QVERIFY(guard.entered());
+    const std::string hostPath = hostPathHere();
+    QCOMPARE(start().result, 1);
+    QCOMPARE(start().result, 1);
+    plugin.simEnd();
+    QVERIFY2(!isMapped(hostPath), "a second simStart leaked a reference on the host library");
 }
 
 QTEST_GUILESS_MAIN(StartSequenceTest)
