@@ -113,8 +113,10 @@ private:
         }
     }
 
-    QTcpServer server;
     QHash<QByteArray, Route> routes;
     QHash<QTcpSocket*, QByteArray> pending;
     QList<QByteArray> received;
+    // Last, so it goes first: its sockets signal into the members above as
+    // they close.
+    QTcpServer server;
 };

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace updatetest {
 
@@ -123,16 +125,24 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
 } // namespace updatetest
 
 // The checker prints to stdout, which the tests capture; the test log goes
-// to stderr so that a failure message is never swallowed with it. Requests
-// go straight to loopback, whatever proxy the environment names.
+// to stderr so that a failure message is never swallowed with it (unless
+// stderr is a file, which reopening by name would truncate). Requests go
+// straight to loopback, whatever proxy the environment names.
+inline QStringList testArguments(const QStringList& given)
+{
+    QStringList arguments = given;
+    struct stat status;
+    const bool stderrIsFile = fstat(STDERR_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+    if (!arguments.contains(QStringLiteral("-o")) && !stderrIsFile)
+        arguments << QStringLiteral("-o") << QStringLiteral("/dev/stderr,txt");
+    return arguments;
+}
+
 #define LIC_UPDATE_TEST_MAIN(TestClass)                                                                           \
     int main(int argc, char** argv)                                                                              \
     {                                                                                                            \
         QCoreApplication app(argc, argv);                                                                        \
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);                                              \
         TestClass test;                                                                                          \
-        QStringList arguments = app.arguments();                                                                 \
-        if (!arguments.contains(QStringLiteral("-o")))                                                           \
-            arguments << QStringLiteral("-o") << QStringLiteral("/dev/stderr,txt");                            \
-        return QTest::qExec(&test, arguments);                                                                   \
+        return QTest::qExec(&test, testArguments(app.arguments()));                                              \
     }
