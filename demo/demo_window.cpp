@@ -94,7 +94,6 @@ void DemoWindow::showNotification(const std::string& text)
                                    QMessageBox::Ok, this);
     notification->setTextFormat(Qt::PlainText);
     notification->setAttribute(Qt::WA_DeleteOnClose);
-    connect(notification, &QObject::destroyed, this, [this] { notification = nullptr; });
     notification->open();
 }
 

@@ -6,10 +6,11 @@
 #include "plugin_answers.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
 #include <memory>
 
 class QMenu;
-class QMessageBox;
 
 namespace demo {
 
@@ -33,7 +34,8 @@ public:
 private:
     PluginAnswers answers;
     QMenu* help = nullptr;
-    QMessageBox* notification = nullptr;
+    // Closing the box deletes it; so does the window, as its parent.
+    QPointer<QMessageBox> notification;
 };
 
 } // namespace demo
