@@ -1,8 +1,10 @@
 # Thin front door over CMake; see README.md.
-.PHONY: all test build bench clean
+.PHONY: all test build bench demo clean
 
 BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
+# --fresh forgets the last update check, so that every run shows one.
+DEMO_ARGS ?= --fresh
 
 all: build
 
@@ -20,6 +22,13 @@ bench:
 	cmake -S . -B $(BENCH_DIR) -DBUILD_TESTING=ON -DLIC_BUILD_BENCHMARKS=ON
 	cmake --build $(BENCH_DIR) -j $$(nproc) --target lic_bench
 	$(BENCH_DIR)/bench/lic_bench
+
+# The stand-in host: builds the plug-in and the demo only, then runs it.
+demo:
+	scripts/deps.sh
+	cmake -S . -B $(BUILD_DIR)
+	cmake --build $(BUILD_DIR) -j $$(nproc) --target quellvantor-demo
+	$(BUILD_DIR)/demo/quellvantor-demo $(DEMO_ARGS)
 
 clean:
 	rm -rf $(BUILD_DIR)
