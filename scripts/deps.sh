@@ -5,9 +5,9 @@
 set -euo pipefail
 
 # clang, its runtime (libFuzzer, sanitizers) and valgrind: scripts/hardening.sh;
-# libbenchmark-dev: make bench.
+# libbenchmark-dev: make bench; fonts-dejavu-core: text in the demo's window.
 packages=(cmake make g++ pkg-config qtbase5-dev libboost-dev binutils
-          clang libclang-rt-14-dev valgrind libbenchmark-dev "$@")
+          clang libclang-rt-14-dev valgrind libbenchmark-dev fonts-dejavu-core "$@")
 
 missing=()
 for package in "${packages[@]}"; do
