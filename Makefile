@@ -27,7 +27,7 @@ bench:
 demo:
 	scripts/deps.sh
 	cmake -S . -B $(BUILD_DIR)
-	cmake --build $(BUILD_DIR) -j $$(nproc) --target quellvantor-demo
+	cmake --build $(BUILD_DIR) -j $$(nproc) --target quellvantor-demo -- --no-print-directory
 	$(BUILD_DIR)/demo/quellvantor-demo $(DEMO_ARGS)
 
 clean:
