@@ -1,38 +1,40 @@
 #include "identity.h"
 
 #include <array>
-#include <cstring>
 
 namespace lic {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 struct Ending {
-    const char* pattern;
+    std::string_view pattern;
     int kind;
 };
 
 // Tested in order, the first suffix that holds gives the kind.
 constexpr std::array<Ending, 5> standardEndings = {{
-    {".ttt", 1},
-    {".ttm", 2},
-    {".ttmt", 3},
-    {".ttb", 8},
-    {".bin", 9},
+    {".ttt"sv, 1},
+    {".ttm"sv, 2},
+    {".ttmt"sv, 3},
+    {".ttb"sv, 8},
+    {".bin"sv, 9},
 }};
 // Only when the host enabled the XML kinds.
 constexpr std::array<Ending, 2> standardXmlEndings = {{
-    {".simscene.xml", 13},
-    {".simmodel.xml", 14},
+    {".simscene.xml"sv, 13},
+    {".simmodel.xml"sv, 14},
 }};
 constexpr std::array<Ending, 2> customEndings = {{
-    {".ttt", 1},
-    {".ttm", 2},
+    {".ttt"sv, 1},
+    {".ttm"sv, 2},
 }};
 constexpr int unknownKind = 0;
+constexpr std::string_view modelEnding = ".ttm"sv;
 
 template <std::size_t N>
-bool classify(const std::array<Ending, N>& endings, const char* name, int& kind)
+bool classify(const std::array<Ending, N>& endings, std::string_view name, int& kind)
 {
     for (const Ending& ending : endings) {
         if (endsWith(name, ending.pattern)) {
@@ -41,6 +43,11 @@ bool classify(const std::array<Ending, N>& endings, const char* name, int& kind)
         }
     }
     return false;
+}
+
+std::string_view nameOf(const char* text)
+{
+    return text ? std::string_view(text) : std::string_view();
 }
 
 constexpr int fileKindMode = 0;
@@ -52,18 +59,18 @@ struct ListedEnding {
     int variant;
     int mode;
     int position;
-    const char* text;
+    std::string_view text;
     bool onlyWithXml;
 };
 constexpr std::array<ListedEnding, 8> listedEndings = {{
-    {1, sceneListMode, 0, "ttt", false},
-    {1, sceneListMode, 2, "simscene.xml", false},
-    {1, modelListMode, 0, "ttm", false},
-    {1, modelListMode, 2, "simmodel.xml", true},
-    {-1, sceneListMode, 0, "ttt", false},
-    {-1, sceneListMode, 1, "simscene.xml", true},
-    {-1, modelListMode, 0, "ttm", false},
-    {-1, modelListMode, 1, "simmodel.xml", true},
+    {1, sceneListMode, 0, "ttt"sv, false},
+    {1, sceneListMode, 2, "simscene.xml"sv, false},
+    {1, modelListMode, 0, "ttm"sv, false},
+    {1, modelListMode, 2, "simmodel.xml"sv, true},
+    {-1, sceneListMode, 0, "ttt"sv, false},
+    {-1, sceneListMode, 1, "simscene.xml"sv, true},
+    {-1, modelListMode, 0, "ttm"sv, false},
+    {-1, modelListMode, 1, "simmodel.xml"sv, true},
 }};
 
 struct ReadAnswer {
@@ -87,16 +94,21 @@ constexpr ReadAnswer readAnswerAboveTable = {-3, -3};
 
 } // namespace
 
-bool endsWith(const char* name, const char* pattern)
+bool endsWith(std::string_view name, std::string_view pattern)
 {
-    name = name ? name : "";
-    const std::size_t nameLength = std::strlen(name);
-    const std::size_t patternLength = std::strlen(pattern);
-    return patternLength <= nameLength && std::memcmp(name + nameLength - patternLength, pattern, patternLength) == 0;
+    if (pattern.size() > name.size())
+        return false;
+    // From the ends: most endings differ in their last byte already.
+    for (std::size_t i = 1; i <= pattern.size(); ++i) {
+        if (name[name.size() - i] != pattern[pattern.size() - i])
+            return false;
+    }
+    return true;
 }
 
-int fileKind(int variant, bool xmlFilesEnabled, const char* name)
+int fileKind(int variant, bool xmlFilesEnabled, const char* text)
 {
+    const std::string_view name = nameOf(text); // measured once for every ending
     int kind = unknownKind;
     if (variant != 1) {
         classify(customEndings, name, kind);
@@ -115,17 +127,17 @@ int intValueForText(int variant, bool xmlFilesEnabled, int mode, const char* tex
 
 bool boolValueForText(int, int mode, const char* text)
 {
-    return mode == modelNameMode && endsWith(text, ".ttm");
+    return mode == modelNameMode && endsWith(nameOf(text), modelEnding);
 }
 
-std::string fileEnding(int variant, bool xmlFilesEnabled, int mode, int position)
+std::string_view fileEnding(int variant, bool xmlFilesEnabled, int mode, int position)
 {
     const int listVariant = variant == 1 ? 1 : -1;
     for (const ListedEnding& row : listedEndings) {
         if (row.variant == listVariant && row.mode == mode && row.position == position)
-            return row.onlyWithXml && !xmlFilesEnabled ? std::string() : std::string(row.text);
+            return row.onlyWithXml && !xmlFilesEnabled ? std::string_view() : row.text;
     }
-    return std::string();
+    return std::string_view();
 }
 
 int readOpenFileAnswer(int variant, int kind)

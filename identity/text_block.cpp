@@ -4,10 +4,11 @@
 
 namespace lic {
 
-char* newTextBlock(const std::string& text)
+char* newTextBlock(std::string_view text)
 {
     char* block = new char[text.size() + 1];
-    std::memcpy(block, text.c_str(), text.size() + 1);
+    std::memcpy(block, text.data(), text.size());
+    block[text.size()] = '\0';
     return block;
 }
 

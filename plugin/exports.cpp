@@ -87,11 +87,12 @@ LIC_EXPORT void licPlugin_run(int phase)
 
 LIC_EXPORT char* licPlugin_getStringVal(int id)
 {
-    return textAnswer([id] {
-        if (id == lic::pendingUpdateMessageId)
+    if (id == lic::pendingUpdateMessageId) {
+        return textAnswer([] {
             return state().updateChecker ? state().updateChecker->takePendingMessage() : std::string();
-        return lic::stringValue(state().variant, id);
-    });
+        });
+    }
+    return textAnswer([id] { return lic::stringValue(state().variant, id); });
 }
 
 LIC_EXPORT bool licPlugin_getBoolVal(int id)
@@ -106,17 +107,15 @@ LIC_EXPORT int licPlugin_getIntVal(int id)
 
 LIC_EXPORT char* licPlugin_getAboutStr(char** title)
 {
-    lic::AboutBox about;
-    try {
-        const lic::PluginState& s = state();
-        about = lic::aboutBox(s.variant, {s.versionText.c_str(), s.revisionText.c_str(),
-                                          s.serializationVersionText.c_str(), s.qtSuffixText.c_str(),
-                                          s.buildDateText.c_str(), s.qtVersionText.c_str()});
-    } catch (...) {
-    }
+    const lic::PluginState& s = state();
     if (title)
-        *title = textAnswer([&] { return about.title; });
-    return textAnswer([&] { return about.text; });
+        *title = textAnswer([&] { return lic::aboutTitle(s.variant); });
+    try {
+        return lic::newAboutTextBlock(s.variant, {s.versionText, s.revisionText, s.serializationVersionText,
+                                                  s.qtSuffixText, s.buildDateText, s.qtVersionText});
+    } catch (...) {
+        return textAnswer([] { return std::string_view(); });
+    }
 }
 
 LIC_EXPORT int licPlugin_getIntVal_str(int mode, const char* text)

@@ -8,10 +8,6 @@ PluginState::PluginState() = default;
 
 PluginState::~PluginState() = default;
 
-PluginState& pluginState()
-{
-    static PluginState state;
-    return state;
-}
+PluginState pluginStateInstance;
 
 } // namespace lic

@@ -31,6 +31,13 @@ struct PluginState {
     ~PluginState();
 };
 
-PluginState& pluginState();
+// Built when the library is loaded, as a plain object: the queries read it
+// on every call and must not pay for a guarded first use.
+extern PluginState pluginStateInstance;
+
+inline PluginState& pluginState()
+{
+    return pluginStateInstance;
+}
 
 } // namespace lic
