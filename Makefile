@@ -18,7 +18,7 @@ test:
 
 # Benchmarks with a ratio against the floor for each goal; never a pass/fail.
 bench:
-	scripts/deps.sh
+	scripts/deps.sh libbenchmark-dev
 	cmake -S . -B $(BENCH_DIR) -DBUILD_TESTING=ON -DLIC_BUILD_BENCHMARKS=ON
 	cmake --build $(BENCH_DIR) -j $$(nproc) --target lic_bench
 	$(BENCH_DIR)/bench/lic_bench

@@ -4,10 +4,11 @@
 # Usage: scripts/deps.sh [package...]   (extra packages on top of the base set)
 set -euo pipefail
 
-# clang, its runtime (libFuzzer, sanitizers) and valgrind: scripts/hardening.sh;
-# libbenchmark-dev: make bench; fonts-dejavu-core: text in the demo's window.
-packages=(cmake make g++ pkg-config qtbase5-dev libboost-dev binutils
-          clang libclang-rt-14-dev valgrind libbenchmark-dev fonts-dejavu-core "$@")
+# The plug-in, the stand-in hosts and the demo (fonts-dejavu-core: text in
+# the demo's window). Callers name what else they need: the hardening checks
+# clang, its runtime (libFuzzer, sanitizers) and valgrind; make bench
+# libbenchmark-dev.
+packages=(cmake make g++ pkg-config qtbase5-dev libboost-dev binutils fonts-dejavu-core "$@")
 
 missing=()
 for package in "${packages[@]}"; do

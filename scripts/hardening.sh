@@ -19,7 +19,7 @@ fuzz_seconds=${FUZZ_SECONDS:-60}
 steps=("$@")
 [ ${#steps[@]} -gt 0 ] || steps=(sanitizers valgrind fuzz)
 
-scripts/deps.sh
+scripts/deps.sh clang libclang-rt-14-dev valgrind
 
 say() {
   printf '\n== hardening: %s\n' "$*"

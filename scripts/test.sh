@@ -5,7 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/deps.sh
+# One install (or one apt-get line) for the plain suite and the hardening.
+if [ "${SKIP_HARDENING:-0}" = 1 ]; then
+  scripts/deps.sh
+else
+  scripts/deps.sh clang libclang-rt-14-dev valgrind
+fi
 build=${BUILD_DIR:-build}
 jobs=${JOBS:-$(nproc)}
 cmake -S . -B "$build" -DBUILD_TESTING=ON ${CMAKE_ARGS:-}
