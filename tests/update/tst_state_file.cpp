@@ -1,5 +1,6 @@
 // The 8-byte state file, read and written through real files.
 #include "state_file.h"
+#include "update_test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,15 +12,7 @@
 
 namespace {
 
-QByteArray bytesOf(float value)
-{
-    quint32 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    QByteArray bytes;
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes += static_cast<char>((bits >> shift) & 0xFF);
-    return bytes;
-}
+using updatetest::bytesOf;
 
 bool writeBytes(const QString& path, const QByteArray& bytes)
 {
