@@ -36,6 +36,8 @@ struct TextWriter {
     char* out;
     void append(std::string_view text)
     {
+        if (text.empty())
+            return;
         std::memcpy(out, text.data(), text.size());
         out += text.size();
     }
