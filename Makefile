@@ -26,7 +26,7 @@ bench:
 # The stand-in host: builds the plug-in and the demo only, then runs it.
 demo:
 	scripts/deps.sh
-	cmake -S . -B $(BUILD_DIR)
+	cmake -S . -B $(BUILD_DIR) -DLIC_BUILD_DEMO=ON
 	cmake --build $(BUILD_DIR) -j $$(nproc) --target quellvantor-demo -- --no-print-directory
 	$(BUILD_DIR)/demo/quellvantor-demo $(DEMO_ARGS)
 
