@@ -27,6 +27,6 @@ public:
 
 private:
     QDataStream* stream;
-    VFile* file;
+    [[maybe_unused]] VFile* file; // worked on through the stream, not owned
     bool loading;
 };
