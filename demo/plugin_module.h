@@ -2,26 +2,28 @@
 // by name to the exported functions, nothing else.
 #pragma once
 
+#include "quellvantor_lic.h"
+
 #include <QString>
 #include <string>
 
 namespace demo {
 
 namespace entry {
-using SimStart = unsigned char(void*, int);
-using SimEnd = void();
-using Init = bool(unsigned char, int, int, int, const char*, const char*, const char*, const char*, const char*,
-                  const char*);
-using SetHld = void(void*);
-using Run = void(int);
-using GetStringVal = char*(int);
-using GetBoolVal = bool(int);
-using GetIntVal = int(int);
-using GetAboutStr = char*(char**);
-using GetIntValStr = int(int, const char*);
-using GetBoolValStr = bool(int, const char*);
-using GetStringValInt = char*(int, int);
-using HandleReadOpenFile = int(int, char*);
+// Function types from the plug-in's C header; the addresses come from dlsym.
+using SimStart = decltype(::simStart);
+using SimEnd = decltype(::simEnd);
+using Init = decltype(::licPlugin_init);
+using SetHld = decltype(::licPlugin_setHld);
+using Run = decltype(::licPlugin_run);
+using GetStringVal = decltype(::licPlugin_getStringVal);
+using GetBoolVal = decltype(::licPlugin_getBoolVal);
+using GetIntVal = decltype(::licPlugin_getIntVal);
+using GetAboutStr = decltype(::licPlugin_getAboutStr);
+using GetIntValStr = decltype(::licPlugin_getIntVal_str);
+using GetBoolValStr = decltype(::licPlugin_getBoolVal_str);
+using GetStringValInt = decltype(::licPlugin_getStringVal_int);
+using HandleReadOpenFile = decltype(::licPlugin_handleReadOpenFile);
 } // namespace entry
 
 class PluginModule

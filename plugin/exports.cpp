@@ -1,8 +1,8 @@
 // Every exported function of the plug-in: each translates the C types and
 // calls the C++ behind it; no exception leaves.
-#include "export.h"
 #include "identity.h"
 #include "plugin.h"
+#include "quellvantor_lic.h"
 #include "update_check.h"
 
 #include <new>

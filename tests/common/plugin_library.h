@@ -1,7 +1,10 @@
 // The built plug-in, loaded through the real dynamic loader the way the host
-// loads it, with its entry points typed. Unloading gives the next load a
+// loads it, with its entry points typed from the plug-in's C header (never
+// linked: every address comes from dlsym). Unloading gives the next load a
 // fresh plug-in state.
 #pragma once
+
+#include "quellvantor_lic.h"
 
 #include <dlfcn.h>
 #include <string>
@@ -13,21 +16,20 @@
 class PluginLibrary
 {
 public:
-    using SimStart = unsigned char (*)(void*, int);
-    using SimEnd = void (*)();
-    using SimMessage = void* (*)(int, int*, void*, int*);
-    using Init = bool (*)(unsigned char, int, int, int, const char*, const char*, const char*, const char*,
-                          const char*, const char*);
-    using SetHld = void (*)(void*);
-    using Run = void (*)(int);
-    using GetStringVal = char* (*)(int);
-    using GetBoolVal = bool (*)(int);
-    using GetIntVal = int (*)(int);
-    using GetAboutStr = char* (*)(char**);
-    using GetIntValStr = int (*)(int, const char*);
-    using GetBoolValStr = bool (*)(int, const char*);
-    using GetStringValInt = char* (*)(int, int);
-    using HandleReadOpenFile = int (*)(int, char*);
+    using SimStart = decltype(&::simStart);
+    using SimEnd = decltype(&::simEnd);
+    using SimMessage = decltype(&::simMessage);
+    using Init = decltype(&::licPlugin_init);
+    using SetHld = decltype(&::licPlugin_setHld);
+    using Run = decltype(&::licPlugin_run);
+    using GetStringVal = decltype(&::licPlugin_getStringVal);
+    using GetBoolVal = decltype(&::licPlugin_getBoolVal);
+    using GetIntVal = decltype(&::licPlugin_getIntVal);
+    using GetAboutStr = decltype(&::licPlugin_getAboutStr);
+    using GetIntValStr = decltype(&::licPlugin_getIntVal_str);
+    using GetBoolValStr = decltype(&::licPlugin_getBoolVal_str);
+    using GetStringValInt = decltype(&::licPlugin_getStringVal_int);
+    using HandleReadOpenFile = decltype(&::licPlugin_handleReadOpenFile);
 
     SimStart simStart = nullptr;
     SimEnd simEnd = nullptr;
