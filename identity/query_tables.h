@@ -13,8 +13,7 @@ namespace tables {
 
 template <typename T>
 struct ByVariant {
-    T standard; // variant 1
-    T custom;   // variant -1
+    T answers[2]; // variant 1, then variant -1
 };
 
 template <typename T, std::size_t N>
@@ -23,10 +22,12 @@ constexpr const ByVariant<T>* row(const std::array<ByVariant<T>, N>& table, int 
     return id >= 0 && static_cast<std::size_t>(id) < N ? &table[static_cast<std::size_t>(id)] : nullptr;
 }
 
+// An index rather than a branch: the variant is the one load more than a
+// plain table look-up.
 template <typename T>
 constexpr T pick(const ByVariant<T>& row, int variant)
 {
-    return variant == 1 ? row.standard : row.custom;
+    return row.answers[variant == 1 ? 0 : 1];
 }
 
 using namespace std::string_view_literals;
