@@ -2,6 +2,7 @@
 
 #include "build_settings.h"
 
+#include <array>
 #include <cstring>
 #include <initializer_list>
 
@@ -25,54 +26,46 @@ const AboutVariant& aboutVariant(int variant)
     return variant == 1 ? standardAbout : customAbout;
 }
 
-// The text is composed twice, once into a counter and once into the block
-// that the counter sized, so it costs one allocation and no re-copying.
-struct TextLength {
-    std::size_t length = 0;
-    void append(std::string_view text) { length += text.size(); }
-};
+// The about box's fragments in the order they are shown: the product and
+// version line, the Qt line, an empty line, the build line, the credit line
+// with its year span, and the web address.
+constexpr std::size_t aboutFragmentCount = 21;
 
-struct TextWriter {
-    char* out;
-    void append(std::string_view text)
-    {
-        if (text.empty())
-            return;
-        std::memcpy(out, text.data(), text.size());
-        out += text.size();
-    }
-};
-
-// Up to eight texts in order, stopping at the first absent one (a view
-// without data).
-template <typename Sink>
-void joinTexts(Sink& sink, std::initializer_list<std::string_view> texts)
+std::array<std::string_view, aboutFragmentCount> aboutFragments(int variant, const AboutTexts& t)
 {
-    for (const std::string_view text : texts) {
-        if (text.data() == nullptr)
-            break;
-        sink.append(text);
-    }
-}
-
-template <typename Sink>
-void composeAboutText(Sink& sink, int variant, const AboutTexts& t)
-{
-    joinTexts(sink, {aboutVariant(variant).firstFragment, t.version, " "sv, t.revision,
-                     "  64bit (serialization version "sv});
-    sink.append(t.serializationVersion);
-    sink.append(")"sv);
-    joinTexts(sink, {"\n(Qt Version "sv, t.qtVersion, ", "sv, t.qtSuffix, ")"sv});
-    sink.append("\n"sv);
-    joinTexts(sink, {"\nBuilt "sv, t.buildDate});
-    sink.append("\nCopyright (c) "sv);
-    sink.append(std::string_view(makerName()));
-    sink.append(", 2006-"sv);
     // The year ends the build date; a shorter date is taken whole rather
     // than read before its start.
     const std::string_view date = t.buildDate;
-    sink.append(date.size() > yearLength ? date.substr(date.size() - yearLength) : date);
-    joinTexts(sink, {"\n"sv, std::string_view(webSiteAddress())});
+    const std::string_view year = date.size() > yearLength ? date.substr(date.size() - yearLength) : date;
+    return {{
+        aboutVariant(variant).firstFragment, t.version, " "sv, t.revision, "  64bit (serialization version "sv,
+        t.serializationVersion, ")"sv,
+        "\n(Qt Version "sv, t.qtVersion, ", "sv, t.qtSuffix, ")"sv,
+        "\n"sv,
+        "\nBuilt "sv, t.buildDate,
+        "\nCopyright (c) "sv, std::string_view(makerName()), ", 2006-"sv, year,
+        "\n"sv, std::string_view(webSiteAddress()),
+    }};
+}
+
+// The texts in order, up to the first absent one (a view without data), in
+// one new[] block: one allocation, each byte copied once.
+char* joinTexts(const std::string_view* texts, std::size_t count)
+{
+    std::size_t present = 0;
+    std::size_t length = 0;
+    for (; present < count && texts[present].data() != nullptr; ++present)
+        length += texts[present].size();
+    char* block = new char[length + 1];
+    char* out = block;
+    for (std::size_t i = 0; i < present; ++i) {
+        if (!texts[i].empty()) {
+            std::memcpy(out, texts[i].data(), texts[i].size());
+            out += texts[i].size();
+        }
+    }
+    *out = '\0';
+    return block;
 }
 
 // Present but empty, so that joinTexts never stops at a host text.
@@ -95,14 +88,8 @@ std::string_view aboutTitle(int variant)
 
 char* newAboutTextBlock(int variant, const AboutTexts& hostTexts)
 {
-    const AboutTexts texts = present(hostTexts);
-    TextLength counter;
-    composeAboutText(counter, variant, texts);
-    char* block = new char[counter.length + 1];
-    TextWriter writer{block};
-    composeAboutText(writer, variant, texts);
-    *writer.out = '\0';
-    return block;
+    const auto fragments = aboutFragments(variant, present(hostTexts));
+    return joinTexts(fragments.data(), fragments.size());
 }
 
 } // namespace lic
