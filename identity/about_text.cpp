@@ -3,7 +3,6 @@
 #include "build_settings.h"
 
 #include <array>
-#include <cstring>
 #include <initializer_list>
 
 namespace lic {
@@ -46,26 +45,6 @@ std::array<std::string_view, aboutFragmentCount> aboutFragments(int variant, con
         "\nCopyright (c) "sv, std::string_view(makerName()), ", 2006-"sv, year,
         "\n"sv, std::string_view(webSiteAddress()),
     }};
-}
-
-// The texts in order, up to the first absent one (a view without data), in
-// one new[] block: one allocation, each byte copied once.
-char* joinTexts(const std::string_view* texts, std::size_t count)
-{
-    std::size_t present = 0;
-    std::size_t length = 0;
-    for (; present < count && texts[present].data() != nullptr; ++present)
-        length += texts[present].size();
-    char* block = new char[length + 1];
-    char* out = block;
-    for (std::size_t i = 0; i < present; ++i) {
-        if (!texts[i].empty()) {
-            std::memcpy(out, texts[i].data(), texts[i].size());
-            out += texts[i].size();
-        }
-    }
-    *out = '\0';
-    return block;
 }
 
 // Present but empty, so that joinTexts never stops at a host text.

@@ -125,7 +125,7 @@ int intValueForText(int variant, bool xmlFilesEnabled, int mode, const char* tex
     return mode == fileKindMode ? fileKind(variant, xmlFilesEnabled, text) : -1;
 }
 
-bool boolValueForText(int, int mode, const char* text)
+bool boolValueForText(int mode, const char* text)
 {
     return mode == modelNameMode && endsWith(nameOf(text), modelEnding);
 }

@@ -30,12 +30,17 @@ bool endsWith(std::string_view name, std::string_view pattern);
 // A null name counts as empty.
 int fileKind(int variant, bool xmlFilesEnabled, const char* name);
 int intValueForText(int variant, bool xmlFilesEnabled, int mode, const char* text);
-bool boolValueForText(int variant, int mode, const char* text);
+// The same for both variants.
+bool boolValueForText(int mode, const char* text);
 // Scene (mode 1) and model (mode 2) endings by position, without the dot.
 std::string_view fileEnding(int variant, bool xmlFilesEnabled, int mode, int position);
 // 1 or -3 for a file of that kind about to be read.
 int readOpenFileAnswer(int variant, int kind);
 
+// The texts in order, up to the first absent one (a view without data), in
+// one new[] block of exactly their length + 1 bytes, owned by the caller:
+// one allocation, each byte copied once.
+char* joinTexts(const std::string_view* texts, std::size_t count);
 // A copy of text in a new[] block of exactly size + 1 bytes, owned by the caller.
 char* newTextBlock(std::string_view text);
 

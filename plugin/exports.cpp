@@ -125,7 +125,7 @@ LIC_EXPORT int licPlugin_getIntVal_str(int mode, const char* text)
 
 LIC_EXPORT bool licPlugin_getBoolVal_str(int mode, const char* text)
 {
-    return lic::boolValueForText(state().variant, mode, text);
+    return lic::boolValueForText(mode, text);
 }
 
 LIC_EXPORT char* licPlugin_getStringVal_int(int mode, int position)
