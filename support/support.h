@@ -1,7 +1,11 @@
 // Support library: a file object, a byte archive over it, the folder of the
-// running program and the clock in seconds. Used by the update checker.
+// running program, the clock in seconds, console output and the settings
+// fixed at build time. Used by the update checker, the identity answers and
+// the plug-in frame; it builds on nothing of ours.
 #pragma once
 
+#include "build_settings.h"
+#include "console.h"
 #include "varchive.h"
 #include "vclock.h"
 #include "vfile.h"
