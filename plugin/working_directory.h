@@ -1,4 +1,4 @@
-// The process's working directory, behind one call (getcwd here, _getcwd on Windows).
+// The process's working directory, behind one call (getcwd, or _getcwd on Windows).
 #pragma once
 
 #include <cstddef>

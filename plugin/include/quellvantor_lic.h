@@ -4,11 +4,23 @@
  * releases with delete[]; it is never null. */
 #pragma once
 
-#ifdef __cplusplus
-#define LIC_EXPORT extern "C" __attribute__((visibility("default")))
-#else
+#ifndef __cplusplus
 #include <stdbool.h>
-#define LIC_EXPORT __attribute__((visibility("default")))
+#endif
+
+/* The plug-in exports these and nothing else; a host finds them by name. */
+#if defined(_WIN32) && defined(LIC_BUILDING_PLUGIN)
+#define LIC_VISIBLE __declspec(dllexport)
+#elif defined(_WIN32)
+#define LIC_VISIBLE
+#else
+#define LIC_VISIBLE __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+#define LIC_EXPORT extern "C" LIC_VISIBLE
+#else
+#define LIC_EXPORT LIC_VISIBLE
 #endif
 
 /* Life cycle */

@@ -3,10 +3,10 @@
  *   QV_STANDIN_VERSION      version reported for parameter 1 (default 40000);
  *                           "none" leaves the caller's value untouched
  *   QV_STANDIN_MAIN_WINDOW  "null" makes simGetMainWindow answer null */
+#include "standin_export.h"
+
 #include <stdlib.h>
 #include <string.h>
-
-#define STANDIN_EXPORT __attribute__((visibility("default")))
 
 static int mainWindowObject;
 
