@@ -1,12 +1,12 @@
 // The built plug-in, loaded through the real dynamic loader the way the host
 // loads it, with its entry points typed from the plug-in's C header (never
-// linked: every address comes from dlsym). Unloading gives the next load a
+// linked: every address comes from the loader). Unloading gives the next load a
 // fresh plug-in state.
 #pragma once
 
+#include "loaded_library.h"
 #include "quellvantor_lic.h"
 
-#include <dlfcn.h>
 #include <string>
 
 #ifndef LIC_PLUGIN_PATH
@@ -52,9 +52,9 @@ public:
     // its entry points is missing.
     bool load()
     {
-        handle = dlopen(path(), RTLD_NOW | RTLD_LOCAL);
+        handle = testlib::openLibrary(path());
         if (!handle) {
-            lastError = dlerror();
+            lastError = testlib::loaderError();
             return false;
         }
         return bind(simStart, "simStart") && bind(simEnd, "simEnd") && bind(simMessage, "simMessage")
@@ -70,19 +70,12 @@ public:
 
     void unload()
     {
-        if (handle)
-            dlclose(handle);
+        testlib::closeLibrary(handle);
         handle = nullptr;
     }
 
     // True while the plug-in is mapped into the process.
-    static bool isMapped()
-    {
-        void* probe = dlopen(path(), RTLD_NOW | RTLD_NOLOAD);
-        if (probe)
-            dlclose(probe);
-        return probe != nullptr;
-    }
+    static bool isMapped() { return testlib::isLoaded(path()); }
 
     // The init call a standard host makes, with its texts.
     bool initStandard(int variant = 1, int version = 40000, int revision = 5, unsigned char xml = 0)
@@ -106,7 +99,7 @@ private:
     template <typename F>
     bool bind(F& entry, const char* name)
     {
-        entry = reinterpret_cast<F>(dlsym(handle, name));
+        entry = reinterpret_cast<F>(testlib::findSymbol(handle, name));
         if (!entry)
             lastError = std::string("missing entry point ") + name;
         return entry != nullptr;

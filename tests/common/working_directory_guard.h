@@ -1,27 +1,22 @@
 // Runs a test step in another working directory and returns to the old one.
 #pragma once
 
+#include <QDir>
+#include <QString>
 #include <string>
-#include <unistd.h>
 
 class WorkingDirectoryGuard
 {
 public:
     explicit WorkingDirectoryGuard(const std::string& folder)
+        : previous(QDir::currentPath())
+        , ok(QDir::setCurrent(QString::fromLocal8Bit(folder.c_str())))
     {
-        char buffer[4096];
-        if (getcwd(buffer, sizeof buffer))
-            previous = buffer;
-        ok = chdir(folder.c_str()) == 0;
     }
-    ~WorkingDirectoryGuard()
-    {
-        if (!previous.empty())
-            (void)chdir(previous.c_str());
-    }
+    ~WorkingDirectoryGuard() { QDir::setCurrent(previous); }
     bool entered() const { return ok; }
 
 private:
-    std::string previous;
+    QString previous;
     bool ok = false;
 };

@@ -3,13 +3,13 @@
 #include "host_api.h"
 #include "host_library.h"
 
+#include "loaded_library.h"
 #include "stdout_capture.h"
 
 #include <QFile>
 #include <QSet>
 #include <QStringList>
 #include <QTest>
-#include <dlfcn.h>
 
 namespace {
 
@@ -148,7 +148,7 @@ void HostApiTest::bindHostApi()
     QFETCH(QByteArray, missing);
 
     void* handle = lic::loadHostLibrary(hostLibraryOf(variant.constData()).c_str());
-    QVERIFY2(handle, dlerror());
+    QVERIFY2(handle, testlib::loaderError().c_str());
 
     int bound = -1;
     std::string printed;
@@ -163,7 +163,7 @@ void HostApiTest::bindHostApi()
     const std::vector<const void*> entries = tableEntries();
     const std::vector<const char*> names = tableFieldNames();
     for (std::size_t i = 0; i < entries.size(); ++i)
-        QVERIFY2(entries[i] == dlsym(handle, names[i]), names[i]);
+        QVERIFY2(entries[i] == testlib::findSymbol(handle, names[i]), names[i]);
     lic::unloadHostLibrary(handle);
 
     QCOMPARE(bound, result);

@@ -3,13 +3,12 @@
 #include "plugin.h"
 #include "update_check.h"
 
+#include "loaded_library.h"
 #include "stdout_capture.h"
 #include "working_directory_guard.h"
 
 #include <QPointer>
 #include <QTest>
-#include <dlfcn.h>
-#include <unistd.h>
 
 namespace {
 
@@ -20,10 +19,7 @@ std::string hostPathOf(const char* variant)
 
 bool isMapped(const std::string& path)
 {
-    void* probe = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (probe)
-        dlclose(probe);
-    return probe != nullptr;
+    return testlib::isLoaded(path);
 }
 
 // Runs a frame call with its console output kept out of the test log.
@@ -159,11 +155,11 @@ void PluginStateTest::startKeepsTheHostsMainWindow()
     void* expected = nullptr;
     if (hostHasWindow) {
         // The stand-in's answer, asked through a reference of our own.
-        void* ours = dlopen(hostPathOf("complete").c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* ours = testlib::openLibrary(hostPathOf("complete"));
         QVERIFY(ours);
-        auto mainWindow = reinterpret_cast<void* (*)(int)>(dlsym(ours, "simGetMainWindow"));
+        auto mainWindow = reinterpret_cast<void* (*)(int)>(testlib::findSymbol(ours, "simGetMainWindow"));
         expected = mainWindow(1);
-        dlclose(ours);
+        testlib::closeLibrary(ours);
         QVERIFY(expected != nullptr);
     }
     QCOMPARE(lic::pluginState().mainWindow, expected);

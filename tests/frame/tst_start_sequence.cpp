@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <dlfcn.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,10 +28,10 @@ std::string hostFolder(const QByteArray& variant)
     return std::string(LIC_HOSTS_DIR) + "/" + variant.toStdString();
 }
 
+// As the system gives it, separators and all (the plug-in adds "/quellvantor.dll").
 std::string workingDirectory()
 {
-    char buffer[8192];
-    return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+    return QDir::toNativeSeparators(QDir::currentPath()).toLocal8Bit().toStdString();
 }
 
 // The path the plug-in builds from the working directory.
@@ -44,10 +42,7 @@ std::string hostPathHere()
 
 bool isMapped(const std::string& path)
 {
-    void* probe = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (probe)
-        dlclose(probe);
-    return probe != nullptr;
+    return testlib::isLoaded(path);
 }
 
 // Makes the chain of folders under base whose absolute path is exactly
@@ -279,8 +274,8 @@ void StartSequenceTest::endReleasesOnlyWhatStartHolds()
 
     // A reference of our own: if the plug-in gave back more than it took,
     // the library would vanish while we still hold it.
-    void* ours = dlopen(hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    QVERIFY2(ours, dlerror());
+    void* ours = testlib::openLibrary(hostPath);
+    QVERIFY2(ours, testlib::loaderError().c_str());
 
     QCOMPARE(start().result, result);
     const Outcome first = end();
@@ -288,7 +283,7 @@ void StartSequenceTest::endReleasesOnlyWhatStartHolds()
     QCOMPARE(first.printed, QByteArray());
     QCOMPARE(second.printed, QByteArray());
     QVERIFY2(isMapped(hostPath), "the plug-in gave back a reference it did not hold");
-    dlclose(ours);
+    testlib::closeLibrary(ours);
     QVERIFY2(!isMapped(hostPath), "the plug-in still holds the host library");
 }
 
