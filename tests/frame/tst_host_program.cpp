@@ -1,0 +1,113 @@
+// A separate host program (Qt Core only, no QtNetwork of its own) loads the
+// plug-in, makes one of the host's call sequences, releases the plug-in and
+// exits the way a host does. Each sequence must end with a clean exit and the
+// plug-in gone from the process; the text blocks it hands over must be the
+// host's to release.
+#include "http_test_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+const QByteArray versionPath = "/lastQuellvantorVersion.txt";
+const QByteArray newerVersion = "last: 40100 rev2\nchange Faster dynamics\n";
+const QByteArray checking = "Checking for an updated Quellvantor version...\n";
+const QByteArray newerText = "A new Quellvantor version is available for download: Quellvantor V4.1.0";
+const QByteArray failedText = "Failed checking whether this Quellvantor version is up-to-date.";
+
+QString stateFile()
+{
+    return QFileInfo(QStringLiteral(HOST_PROGRAM_PATH)).path() + QStringLiteral("/updtChck.dat");
+}
+
+} // namespace
+
+class TestHostProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void sequenceEndsCleanly_data();
+    void sequenceEndsCleanly();
+
+private:
+    HttpTestServer server;
+};
+
+void TestHostProgram::initTestCase()
+{
+    QVERIFY2(server.listen(HOST_PROGRAM_PORT),
+             qPrintable(QStringLiteral("port %1: %2").arg(HOST_PROGRAM_PORT).arg(server.errorString())));
+}
+
+void TestHostProgram::init()
+{
+    QFile::remove(stateFile());
+    server.clearRequests();
+}
+
+void TestHostProgram::cleanupTestCase()
+{
+    QFile::remove(stateFile());
+}
+
+void TestHostProgram::sequenceEndsCleanly_data()
+{
+    QTest::addColumn<QString>("sequence");
+    QTest::addColumn<bool>("serverAnswers");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QByteArrayList>("printed");
+
+    QTest::newRow("text blocks released by the host")
+        << "blocks" << true << 0 << QByteArrayList{"blocks released: "};
+    QTest::newRow("start, phase 4, end") << "start-end" << true << 0 << QByteArrayList{"lic: 1\n"};
+    QTest::newRow("a check answered, then end")
+        << "checked-end" << true << 1 << QByteArrayList{checking, newerText, "notification received: "};
+    QTest::newRow("a check answered, phase 5, then end")
+        << "checked-phase5-end" << true << 1 << QByteArrayList{checking, newerText, "notification received: "};
+    QTest::newRow("end while the reply is outstanding")
+        << "outstanding-end" << false << 1 << QByteArrayList{checking, failedText};
+}
+
+void TestHostProgram::sequenceEndsCleanly()
+{
+    QFETCH(QString, sequence);
+    QFETCH(bool, serverAnswers);
+    QFETCH(int, requests);
+    QFETCH(QByteArrayList, printed);
+    if (serverAnswers)
+        server.answer(versionPath, 200, newerVersion);
+    else
+        server.neverAnswer(versionPath);
+
+    // The host program runs beside the stand-in host library, as a host does.
+    QProcess host;
+    host.setWorkingDirectory(QStringLiteral(LIC_HOSTS_DIR "/complete"));
+    host.start(QStringLiteral(HOST_PROGRAM_PATH), {sequence});
+    QVERIFY2(host.waitForStarted(), qPrintable(host.errorString()));
+    // The server lives on this thread: keep its event loop running meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(host.state() == QProcess::NotRunning, 30000);
+
+    const QByteArray out = host.readAllStandardOutput();
+    const QByteArray err = host.readAllStandardError();
+    const QString seen = QString::fromLocal8Bit("exit %1 (%2)\nstdout:\n%3\nstderr:\n%4")
+                             .arg(host.exitCode())
+                             .arg(host.exitStatus() == QProcess::NormalExit ? "normal" : "crashed")
+                             .arg(QString::fromLocal8Bit(out), QString::fromLocal8Bit(err));
+    QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, qPrintable(seen));
+    for (const QByteArray& line : printed)
+        QVERIFY2(out.contains(line), qPrintable(QStringLiteral("missing \"%1\" in\n%2").arg(line, seen)));
+    QCOMPARE(server.requests().size(), requests);
+    // Every check that was sent is recorded beside the host's program.
+    QCOMPARE(QFileInfo(stateFile()).size(), requests > 0 ? 8 : 0);
+}
+
+QTEST_GUILESS_MAIN(TestHostProgram)
+#include "tst_host_program.moc"
