@@ -2,11 +2,10 @@
 // plug-in: classification, model-name test, ending lists and the answer per
 // kind, for both variants and both settings of the XML flag.
 #include "identity_plugin.h"
+#include "inaccessible_page.h"
 
 #include <QtTest>
 #include <climits>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -281,12 +280,9 @@ private slots:
         QFETCH(int, kind);
         QFETCH(int, answer);
         QVERIFY(plugin.init(selector, static_cast<unsigned char>(xmlFiles)));
-        const long pageSize = sysconf(_SC_PAGESIZE);
-        void* page = mmap(nullptr, static_cast<std::size_t>(pageSize), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        QVERIFY(page != MAP_FAILED);
-        const int result = plugin->licPlugin_handleReadOpenFile(kind, static_cast<char*>(page));
-        munmap(page, static_cast<std::size_t>(pageSize));
-        QCOMPARE(result, answer);
+        const testlib::InaccessiblePage page;
+        QVERIFY(page.data());
+        QCOMPARE(plugin->licPlugin_handleReadOpenFile(kind, page.data()), answer);
     }
 
     // A fresh library answers as the custom compilation with XML off.
