@@ -3,6 +3,7 @@
 #include "build_settings.h"
 #include "check_outcome.h"
 #include "console.h"
+#include "network_library.h"
 #include "state_file.h"
 #include "vclock.h"
 #include "version_file.h"
@@ -97,6 +98,7 @@ void CUpdateCheck::sendRequest()
     checkPending = true;
     requestOutstanding = true;
     networkManager = new QNetworkAccessManager(this);
+    lic::keepNetworkLibraryLoaded();
     timer = new QTimer(this);
     timer->start(replyTimeout);
     connect(networkManager, &QNetworkAccessManager::finished, this, &CUpdateCheck::replyFinished);

@@ -95,7 +95,8 @@ void TestHostProgram::sequenceEndsCleanly()
     // The server lives on this thread: keep its event loop running meanwhile.
     QTRY_VERIFY_WITH_TIMEOUT(host.state() == QProcess::NotRunning, 30000);
 
-    const QByteArray out = host.readAllStandardOutput();
+    // The host's standard output may translate line ends (text mode on Windows).
+    const QByteArray out = host.readAllStandardOutput().replace("\r\n", "\n");
     const QByteArray err = host.readAllStandardError();
     const QString seen = QString::fromLocal8Bit("exit %1 (%2)\nstdout:\n%3\nstderr:\n%4")
                              .arg(host.exitCode())

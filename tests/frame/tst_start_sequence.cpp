@@ -225,6 +225,9 @@ void StartSequenceTest::workingDirectoryLength_data()
 
 void StartSequenceTest::workingDirectoryLength()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps the working directory below MAX_PATH (260): none reaches 1024 bytes");
+#endif
     QFETCH(int, length);
     QFETCH(int, result);
     QFETCH(QByteArray, printed);
