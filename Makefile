@@ -1,5 +1,5 @@
 # Thin front door over CMake; see README.md.
-.PHONY: all test build bench demo clean
+.PHONY: all test build bench demo windows clean
 
 BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
@@ -29,6 +29,10 @@ demo:
 	cmake -S . -B $(BUILD_DIR) -DLIC_BUILD_DEMO=ON
 	cmake --build $(BUILD_DIR) -j $$(nproc) --target quellvantor-demo -- --no-print-directory
 	$(BUILD_DIR)/demo/quellvantor-demo $(DEMO_ARGS)
+
+# quellvantorLic.dll for Windows hosts, with the DLLs it needs beside it.
+windows:
+	scripts/windows.sh plugin
 
 clean:
 	rm -rf $(BUILD_DIR)

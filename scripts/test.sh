@@ -17,6 +17,11 @@ cmake -S . -B "$build" -DBUILD_TESTING=ON ${CMAKE_ARGS:-}
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
+# The Windows build of the same suite, under Wine.
+if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
+  scripts/windows.sh test
+fi
+
 if [ -x scripts/hardening.sh ] && [ "${SKIP_HARDENING:-0}" != 1 ]; then
   scripts/hardening.sh
 fi

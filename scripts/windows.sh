@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The Windows build, cross-compiled here with MinGW-w64 against a Qt of our
+# own (scripts/windows-qt.sh builds it once into a cache outside the clone).
+#
+# Usage: scripts/windows.sh test     builds the plug-in and the test suite and
+#                                    runs the suite with CTest under Wine
+#        scripts/windows.sh plugin   builds quellvantorLic.dll and puts it with
+#                                    the DLLs it needs in $WINDOWS_BUILD_DIR/quellvantorLic/
+# Environment: WINDOWS_BUILD_DIR (default build-windows), JOBS.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mode=${1:-}
+case "$mode" in
+  test|plugin) ;;
+  *) echo "Usage: $0 test|plugin" >&2; exit 2 ;;
+esac
+
+# cmake, make and the Debian packages of the Linux build (Boost's headers
+# are shared); then the cross compilers, Wine and the Windows Qt.
+scripts/deps.sh
+prefix=$(scripts/windows-qt.sh | tail -n 1)
+build=${WINDOWS_BUILD_DIR:-build-windows}
+jobs=${JOBS:-$(nproc)}
+
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DLIC_WINDOWS_QT_PREFIX="$prefix" -DBUILD_TESTING=$([ "$mode" = test ] && echo ON || echo OFF) \
+  ${CMAKE_ARGS:-} >/dev/null
+if [ "$mode" = plugin ]; then
+  cmake --build "$build" -j "$jobs" --target quellvantorLic_bundle
+  echo "The Windows plug-in and the DLLs it needs: $build/quellvantorLic/"
+  exit 0
+fi
+
+cmake --build "$build" -j "$jobs"
+# A Wine prefix of the build's own, made before the tests so that they do
+# not race to create it.
+env WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+  /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
