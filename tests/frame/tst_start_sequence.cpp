@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cctype>
 
 namespace {
 
@@ -81,6 +82,7 @@ private slots:
 
     void startAgainstHost_data();
     void startAgainstHost();
+    void libraryPathIsTheWorkingDirectoryAsGiven();
     void workingDirectoryLength_data();
     void workingDirectoryLength();
     void endReleasesOnlyWhatStartHolds_data();
@@ -209,6 +211,25 @@ void StartSequenceTest::startAgainstHost()
     const Outcome ended = end();
     QCOMPARE(ended.printed, QByteArray());
     QVERIFY2(!isMapped(hostPath), "simEnd kept the host library");
+}
+
+void StartSequenceTest::libraryPathIsTheWorkingDirectoryAsGiven()
+{
+    WorkingDirectoryGuard guard(hostFolder("complete"));
+    QVERIFY(guard.entered());
+    const std::string directory = workingDirectory();
+#ifdef Q_OS_WIN
+    // A drive letter and backslashes, with "/quellvantor.dll" put after them.
+    QVERIFY2(directory.size() > 3 && std::isalpha(static_cast<unsigned char>(directory[0])) && directory[1] == ':'
+                 && directory[2] == '\\',
+             directory.c_str());
+#else
+    QVERIFY2(directory.front() == '/' && directory.find('\\') == std::string::npos, directory.c_str());
+#endif
+    const Outcome started = start();
+    QCOMPARE(started.printed, QByteArray());
+    QCOMPARE(started.result, 1);
+    QVERIFY2(isMapped(directory + "/quellvantor.dll"), "the host library was not loaded from the working directory");
 }
 
 void StartSequenceTest::workingDirectoryLength_data()
