@@ -1,6 +1,7 @@
 // The checker against a real HTTP server on 127.0.0.1: the request, every
 // outcome, the failures, the schedule and the window, each with a state
 // file of its own.
+#include "fifo_watchdog.h"
 #include "http_test_server.h"
 #include "update_check.h"
 #include "update_test_support.h"
@@ -13,15 +14,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <fcntl.h>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace updatetest;
@@ -74,48 +69,6 @@ struct Fixture {
         seconds = start;
         make(server.url(versionPath), 77, 40000, 5, stateFolder, pinnedClock());
     }
-};
-
-// Opens the other end of a FIFO after a while, so that a phase 6 blocked in
-// opening it comes back and the test fails instead of hanging. Holds that
-// end until it goes, so a write into the FIFO cannot kill the process.
-class FifoWatchdog
-{
-public:
-    explicit FifoWatchdog(const QString& fifo)
-        : path(fifo.toLocal8Bit().toStdString()), thread([this] { watch(); })
-    {
-    }
-    ~FifoWatchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            done = true;
-        }
-        wake.notify_one();
-        thread.join();
-        if (fd >= 0)
-            ::close(fd);
-    }
-    bool fired() const { return firedFlag; }
-
-private:
-    void watch()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (wake.wait_for(lock, std::chrono::seconds(5), [this] { return done; }))
-            return;
-        firedFlag = true;
-        fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
-    }
-
-    std::string path;
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool done = false;
-    std::atomic<bool> firedFlag{false};
-    int fd = -1;
-    std::thread thread;
 };
 
 // A port on which nobody listens: bound once, then given back.
@@ -657,7 +610,7 @@ void TestUpdateCheck::stateFileChoice()
     {
         std::unique_ptr<FifoWatchdog> watchdog;
         if (program == FifoOfThatName)
-            watchdog = std::make_unique<FifoWatchdog>(programFile);
+            watchdog = std::make_unique<FifoWatchdog>(programFile.toLocal8Bit().toStdString());
         f.checker->checkForUpdate();
         if (watchdog)
             QVERIFY2(!watchdog->fired(), "phase 6 blocked on the FIFO");
@@ -692,7 +645,7 @@ void TestUpdateCheck::stateFileChoice()
         {
             std::unique_ptr<FifoWatchdog> watchdog;
             if (program == FifoOfThatName)
-                watchdog = std::make_unique<FifoWatchdog>(programFile);
+                watchdog = std::make_unique<FifoWatchdog>(programFile.toLocal8Bit().toStdString());
             f.checker->checkForUpdate();
             if (watchdog)
                 QVERIFY2(!watchdog->fired(), "phase 6 blocked on the FIFO");
