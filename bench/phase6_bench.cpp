@@ -26,6 +26,8 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace bench {
 
@@ -226,12 +228,39 @@ void bareReadState(benchmark::State& state)
     }
 }
 
-// Not a goal: shows how much of a check that is not due goes to the logging
-// rules that every phase 6 sets.
+// Not a goal: shows what setting the logging rules costs, which a phase 6
+// that finds nothing due must not pay.
 void qtSetFilterRules(benchmark::State& state)
 {
     for (auto _ : state)
         QLoggingCategory::setFilterRules(QStringLiteral("qt.network.ssl.warning=false"));
+}
+
+// A host built on Qt's widgets registers a few hundred logging categories
+// of its own and of Qt's; setting rules walks every one of them. Registered
+// last, so the benchmarks before run with the bench's own few.
+constexpr int hostLikeCategories = 300;
+
+void makeHostLikeCategories()
+{
+    static std::vector<std::string> names;
+    static std::vector<std::unique_ptr<QLoggingCategory>> categories;
+    while (int(categories.size()) < hostLikeCategories) {
+        names.push_back("quellvantor.host.part" + std::to_string(categories.size()));
+        categories.push_back(std::make_unique<QLoggingCategory>(names.back().c_str()));
+    }
+}
+
+void phase6NotDueHostLike(benchmark::State& state, PluginLibrary& plugin)
+{
+    makeHostLikeCategories();
+    phase6NotDue(state, plugin);
+}
+
+void qtSetFilterRulesHostLike(benchmark::State& state)
+{
+    makeHostLikeCategories();
+    qtSetFilterRules(state);
 }
 
 } // namespace
@@ -248,8 +277,14 @@ void registerPhase6Benchmarks(PluginLibrary& plugin)
              notDueSeconds);
     repeated(benchmark::RegisterBenchmark("bare_qfile_read_8", bareReadState), notDueSeconds);
     repeated(benchmark::RegisterBenchmark("qt_set_filter_rules", qtSetFilterRules), notDueSeconds);
+    repeated(benchmark::RegisterBenchmark("phase6_not_due_300_categories",
+                                          [&plugin](benchmark::State& s) { phase6NotDueHostLike(s, plugin); }),
+             notDueSeconds);
+    repeated(benchmark::RegisterBenchmark("qt_set_filter_rules_300_categories", qtSetFilterRulesHostLike),
+             notDueSeconds);
     addGoal({"phase6_due", "phase6_due", "bare_qt_get", 1.2});
     addGoal({"phase6_not_due", "phase6_not_due", "bare_qfile_read_8", 2.0});
+    addGoal({"phase6_not_due_300_categories", "phase6_not_due_300_categories", "bare_qfile_read_8", 2.0});
 }
 
 } // namespace bench

@@ -91,6 +91,11 @@ void init(unsigned char xmlFilesEnabled, int variantSelector, int hostVersion, i
     PluginState& state = pluginState();
     state.xmlFilesEnabled = xmlFilesEnabled;
     state.variant = variantSelector == standardEdition ? standardEdition : customCompilation;
+    // A checker lives only under the standard edition: one left behind would
+    // hand that edition's notification to another and could never be ended
+    // by phase 5, which does nothing for the other editions.
+    if (state.variant != standardEdition)
+        state.updateChecker.reset();
     consolePrint("lic: %i\n", 1);
     state.hostVersion = hostVersion;
     state.hostRevision = hostRevision;

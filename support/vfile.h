@@ -5,9 +5,11 @@
 
 class QFile;
 
-// A file opened by an 8-bit (local code page) path. A failure to open is
-// reported by a std::exception, or, when the creator asks for no exception,
-// by getFile() answering null.
+// A file opened by an 8-bit (local code page) path. Only a regular file (or
+// a link to one) is opened; a FIFO, device, socket or folder at the path
+// counts as a file that cannot be opened. A failure to open is reported by
+// a std::exception, or, when the creator asks for no exception, by getFile()
+// answering null.
 class VFile
 {
 public:

@@ -41,10 +41,12 @@ bool readStateFile(const std::string& path, float& lastCheck, float& lastNotific
 {
     lastCheck = 0.0f;
     lastNotification = 0.0f;
-    if (!VFile::exists(path))
-        return false;
     try {
-        VFile file(path, VFile::READ);
+        // A missing file, or anything but a regular one, fails to open: one
+        // look at the path instead of a separate existence test.
+        VFile file(path, VFile::READ, true);
+        if (!file.getFile())
+            return false;
         if (file.getLength() != stateFileLength) {
             file.close();
             return false;

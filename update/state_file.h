@@ -8,11 +8,13 @@ namespace lic {
 
 constexpr const char* stateFileName = "updtChck.dat";
 
-// False, with both times 0.0, when the file is missing, cannot be read, is
-// not exactly 8 bytes long or holds a time that is not a finite number (a
-// damaged file must not silence the check for good). Never throws.
+// False, with both times 0.0, when the file is missing, is not a regular
+// file, cannot be read, is not exactly 8 bytes long or holds a time that is
+// not a finite number (a damaged file must not silence the check for good).
+// Never throws, never blocks.
 bool readStateFile(const std::string& path, float& lastCheck, float& lastNotification);
-// False when the file cannot be written. Never throws.
+// False when the file cannot be written (a folder, FIFO or device of that
+// name is never opened). Never throws, never blocks.
 bool writeStateFile(const std::string& path, float lastCheck, float lastNotification);
 
 } // namespace lic

@@ -13,16 +13,23 @@
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QStandardPaths>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
-// Times are single precision throughout, as in the state file.
-float currentTime()
+// A system-wide installation is read-only for the users who run it; each of
+// them then keeps the state in a data folder of their own.
+std::string userStateFilePath()
 {
-    return static_cast<float>(VClock::currentSeconds());
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (folder.isEmpty())
+        return std::string();
+    return (folder + QStringLiteral("/Quellvantor/") + QLatin1String(lic::stateFileName)).toLocal8Bit().toStdString();
 }
 
 std::string defaultVersionFileUrl()
@@ -38,10 +45,12 @@ void appendPiece(std::string& url, const QString& piece)
 } // namespace
 
 CUpdateCheck::CUpdateCheck(quint32 identityHash_, const std::string& machineText_, int variant_, int hostVersion_,
-                           int hostRevision_, const std::string& versionFileUrl_, const std::string& stateFolder)
-    : stateFilePath((stateFolder.empty() ? VPath::getExecutableFolder() : stateFolder) + "/" + lic::stateFileName),
-      variant(variant_), hostVersion(hostVersion_), hostRevision(hostRevision_), identityHash(identityHash_),
-      machineText(machineText_), versionFileUrl(versionFileUrl_.empty() ? defaultVersionFileUrl() : versionFileUrl_)
+                           int hostRevision_, const std::string& versionFileUrl_, const std::string& stateFolder,
+                           Clock clock_)
+    : folderStateFile((stateFolder.empty() ? VPath::getExecutableFolder() : stateFolder) + "/" + lic::stateFileName),
+      userStateFile(userStateFilePath()), variant(variant_), hostVersion(hostVersion_), hostRevision(hostRevision_),
+      identityHash(identityHash_), machineText(machineText_),
+      versionFileUrl(versionFileUrl_.empty() ? defaultVersionFileUrl() : versionFileUrl_), clock(std::move(clock_))
 {
 }
 
@@ -65,24 +74,88 @@ CUpdateCheck::~CUpdateCheck()
 
 void CUpdateCheck::checkForUpdate()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.network.ssl.warning=false"));
     // A second request would race the first for the same state file and
     // print two outcomes for one check.
     if (requestOutstanding)
         return;
-    if (!readStateFile(lastCheckTime, lastNotificationTime)) {
-        writeStateFile(0.0f, 0.0f);
-        checkPending = false;
-        if (!readStateFile(lastCheckTime, lastNotificationTime))
-            disabled = true;
-    }
-    if (disabled)
-        return;
+    loadTimes();
     const float nextCheck = lastCheckTime + checkPeriod;
     if (!(currentTime() > nextCheck))
         return;
+    // Only the request needs the rule. Setting rules re-evaluates every
+    // logging category of the process, far more than the rest of a phase 6
+    // that finds nothing due.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.network.ssl.warning=false"));
     lic::consolePrint("Checking for an updated Quellvantor version...\n");
     sendRequest();
+}
+
+// Both times from the state file in use (or from the first that can hold
+// the state), never earlier than what this run has recorded itself: a file
+// that lost a record, or that none could take, must not make the check due
+// twice in a day nor open the window twice in a week.
+void CUpdateCheck::loadTimes()
+{
+    if (stateFilePath.empty() || !readStateFile(lastCheckTime, lastNotificationTime))
+        chooseStateFile();
+    if (checkedThisRun) {
+        lastCheckTime = std::max(lastCheckTime, checkTimeThisRun);
+        lastNotificationTime = std::max(lastNotificationTime, notificationTimeThisRun);
+    }
+}
+
+// The executable folder's file comes first wherever it works, so that an
+// existing file keeps its meaning; each phase 6 without a usable file tries
+// both again.
+void CUpdateCheck::chooseStateFile()
+{
+    stateFilePath.clear();
+    lastCheckTime = 0.0f;
+    lastNotificationTime = 0.0f;
+    for (const std::string* candidate : {&folderStateFile, &userStateFile}) {
+        if (!candidate->empty() && holdsState(*candidate)) {
+            stateFilePath = *candidate;
+            return;
+        }
+    }
+}
+
+// True, with both times loaded, when the file at path can be read and
+// written; a missing or damaged one is made anew with both times 0.0.
+bool CUpdateCheck::holdsState(const std::string& path)
+{
+    float check = 0.0f;
+    float notification = 0.0f;
+    if (lic::readStateFile(path, check, notification)) {
+        // A file that can be read but not written would make every start
+        // of the host check and notify again: write it back to find out.
+        if (!lic::writeStateFile(path, check, notification))
+            return false;
+    } else {
+        if (!lic::writeStateFile(path, 0.0f, 0.0f))
+            return false;
+        checkPending = false;
+    }
+    if (!lic::readStateFile(path, check, notification))
+        return false;
+    lastCheckTime = check;
+    lastNotificationTime = notification;
+    return true;
+}
+
+void CUpdateCheck::recordCheck(float now)
+{
+    checkedThisRun = true;
+    checkTimeThisRun = now;
+    notificationTimeThisRun = lastNotificationTime;
+    writeStateFile(now, lastNotificationTime);
+    checkPending = false;
+}
+
+// Times are single precision throughout, as in the state file.
+float CUpdateCheck::currentTime() const
+{
+    return static_cast<float>(clock());
 }
 
 void CUpdateCheck::sendRequest()
@@ -172,8 +245,7 @@ void CUpdateCheck::replyFinished(QNetworkReply* finished)
             pendingMessage = outcome.notification;
         }
         lic::consolePrint("%s", outcome.printed.c_str());
-        writeStateFile(now, lastNotificationTime);
-        checkPending = false;
+        recordCheck(now);
     } catch (...) {
     }
 }
@@ -201,9 +273,10 @@ bool CUpdateCheck::readStateFile(float& lastCheck, float& lastNotification)
     return lic::readStateFile(stateFilePath, lastCheck, lastNotification);
 }
 
+// With no file in use the record lives in memory alone.
 bool CUpdateCheck::writeStateFile(float lastCheck, float lastNotification)
 {
-    return lic::writeStateFile(stateFilePath, lastCheck, lastNotification);
+    return !stateFilePath.empty() && lic::writeStateFile(stateFilePath, lastCheck, lastNotification);
 }
 
 quint32 getDjb2Hash(const char* text)

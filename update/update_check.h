@@ -3,9 +3,12 @@
 // the host at most once a week. Lives on the host's main thread; never waits.
 #pragma once
 
+#include "vclock.h"
+
 #include <QNetworkReply>
 #include <QObject>
 #include <QtGlobal>
+#include <functional>
 #include <string>
 
 class QNetworkAccessManager;
@@ -16,17 +19,24 @@ class CUpdateCheck : public QObject
     Q_OBJECT
 
 public:
-    // versionFileUrl and stateFolder default to the build's web site and the
-    // host executable's folder; tests pass their own.
+    // Whole seconds since 1970 (UTC).
+    using Clock = std::function<quint32()>;
+
+    // versionFileUrl, stateFolder and clock default to the build's web site,
+    // the host executable's folder and the system clock; tests pass their
+    // own. The state file is kept in stateFolder; where that cannot hold a
+    // readable and writable one, in the user's data folder
+    // (QStandardPaths::GenericDataLocation + "/Quellvantor").
     CUpdateCheck(quint32 identityHash, const std::string& machineText, int variant, int hostVersion,
                  int hostRevision, const std::string& versionFileUrl = std::string(),
-                 const std::string& stateFolder = std::string());
+                 const std::string& stateFolder = std::string(), Clock clock = VClock::currentSeconds);
     // Aborts an outstanding request; an attempt whose outcome was never
     // recorded is recorded as the last check.
     ~CUpdateCheck() override;
 
     // Sends one request when a day has passed since the last check and none
-    // is outstanding; returns as soon as the request is handed to Qt.
+    // is outstanding; returns as soon as the request is handed to Qt. A
+    // check made in this run counts even where no file could record it.
     void checkForUpdate();
 
     // The waiting notification, once; empty on every other call.
@@ -44,17 +54,30 @@ private slots:
 private:
     bool readStateFile(float& lastCheck, float& lastNotification);
     bool writeStateFile(float lastCheck, float lastNotification);
+    void loadTimes();
+    void chooseStateFile();
+    bool holdsState(const std::string& path);
+    void recordCheck(float now);
+    float currentTime() const;
     void sendRequest();
     void releaseRequest();
 
     std::string pendingMessage;
+    // The state file in use; empty while no file can hold the state.
     std::string stateFilePath;
+    // Where the state file may live, in the order tried.
+    std::string folderStateFile;
+    std::string userStateFile;
     float lastCheckTime = 0.0f;
     float lastNotificationTime = 0.0f;
     float checkPeriod = 86400.0f;
     float notificationPeriod = 604800.0f;
     int replyTimeout = 2000;
-    bool disabled = false;
+    // The last check of this run and the window then, whatever the files
+    // hold or fail to hold.
+    bool checkedThisRun = false;
+    float checkTimeThisRun = 0.0f;
+    float notificationTimeThisRun = 0.0f;
     bool checkPending = false;
     // A request was sent and its reply has not been handled yet.
     bool requestOutstanding = false;
@@ -67,6 +90,7 @@ private:
     quint32 identityHash;
     std::string machineText;
     std::string versionFileUrl;
+    Clock clock;
 };
 
 // djb2 over the bytes up to the terminating zero, each byte sign-extended.

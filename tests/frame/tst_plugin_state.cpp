@@ -50,6 +50,8 @@ private slots:
     void phaseFiveDestroysTheChecker();
     void otherPhasesLeaveTheCheckerAlone();
     void customCompilationCreatesNoChecker();
+    void initLeavingTheStandardEditionDestroysTheChecker_data();
+    void initLeavingTheStandardEditionDestroysTheChecker();
     void endDestroysTheCheckerBeforeReleasingTheHost();
 };
 
@@ -219,6 +221,34 @@ void PluginStateTest::customCompilationCreatesNoChecker()
                  std::string());
         QVERIFY(!lic::pluginState().updateChecker);
     }
+}
+
+// A checker lives only while the edition is the standard one: an init that
+// announces another ends it as phase 5 would (which that edition's phase 5
+// no longer can). An init that stays standard keeps it.
+void PluginStateTest::initLeavingTheStandardEditionDestroysTheChecker_data()
+{
+    QTest::addColumn<int>("selector");
+    QTest::addColumn<bool>("survives");
+    QTest::newRow("to selector 0") << 0 << false;
+    QTest::newRow("to selector 2") << 2 << false;
+    QTest::newRow("to selector -1") << -1 << false;
+    QTest::newRow("standard again") << 1 << true;
+}
+
+void PluginStateTest::initLeavingTheStandardEditionDestroysTheChecker()
+{
+    QFETCH(int, selector);
+    QFETCH(bool, survives);
+    quietly([] { lic::init(0, 1, 40000, 5, {"4.0.0", "", "", "", "", ""}); });
+    lic::run(4);
+    QPointer<CUpdateCheck> checker = lic::pluginState().updateChecker.get();
+    QVERIFY(checker);
+
+    QCOMPARE(quietly([selector] { lic::init(0, selector, 40000, 5, {"4.0.0", "", "", "", "", ""}); }),
+             std::string("lic: 1\n"));
+    QCOMPARE(bool(checker), survives);
+    QCOMPARE(lic::pluginState().updateChecker.get(), survives ? checker.data() : nullptr);
 }
 
 void PluginStateTest::endDestroysTheCheckerBeforeReleasingTheHost()

@@ -10,6 +10,8 @@ constexpr int capacity = 256;
 ArrayAllocation allocations[capacity];
 int recorded = 0;
 bool recording = false;
+// Requests to go until the one that fails; 0 when none is to fail.
+int requestsUntilFailure = 0;
 
 void* allocate(std::size_t size)
 {
@@ -28,6 +30,8 @@ void record(const void* block, std::size_t size)
 
 LIC_REPLACEMENT void* operator new[](std::size_t size)
 {
+    if (requestsUntilFailure > 0 && --requestsUntilFailure == 0)
+        throw std::bad_alloc();
     void* block = allocate(size);
     if (!block)
         throw std::bad_alloc();
@@ -67,6 +71,7 @@ ArrayAllocationRecording::ArrayAllocationRecording()
 ArrayAllocationRecording::~ArrayAllocationRecording()
 {
     recording = false;
+    requestsUntilFailure = 0;
 }
 
 int ArrayAllocationRecording::count() const
@@ -77,6 +82,11 @@ int ArrayAllocationRecording::count() const
 const ArrayAllocation& ArrayAllocationRecording::at(int index) const
 {
     return allocations[index];
+}
+
+void ArrayAllocationRecording::failRequest(int number)
+{
+    requestsUntilFailure = number;
 }
 
 long long ArrayAllocationRecording::sizeOf(const void* block) const

@@ -22,6 +22,9 @@ public:
     // The size asked for the block at that address, or -1 if it was not
     // allocated with array new during the recording.
     long long sizeOf(const void* block) const;
+    // The number-th request (1 = the next) to the array new that may throw
+    // throws std::bad_alloc instead, once; the nothrow form is not counted.
+    void failRequest(int number);
 
     ArrayAllocationRecording(const ArrayAllocationRecording&) = delete;
     ArrayAllocationRecording& operator=(const ArrayAllocationRecording&) = delete;

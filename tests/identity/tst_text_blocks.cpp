@@ -162,6 +162,52 @@ private slots:
         QCOMPARE(size, static_cast<long long>(length + 1));
     }
 
+    // When the block cannot be had, the answer is still a block: an empty
+    // text of one byte, never null and never an exception into the host.
+    void failedAllocationGivesOneByteBlock_data()
+    {
+        QTest::addColumn<int>("query");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        QTest::addColumn<int>("failing"); // which array new fails, counted from 1
+        QTest::newRow("string id 1") << int(StringValue) << 1 << 0 << 1;
+        QTest::newRow("string id 9, no checker") << int(StringValue) << 9 << 0 << 1;
+        QTest::newRow("ending mode 1 position 0") << int(EndingList) << 1 << 0 << 1;
+        QTest::newRow("about title") << int(AboutTitle) << 0 << 0 << 1;
+        QTest::newRow("about text, after its title") << int(AboutText) << 0 << 0 << 2;
+    }
+
+    void failedAllocationGivesOneByteBlock()
+    {
+        QFETCH(int, query);
+        QFETCH(int, first);
+        QFETCH(int, second);
+        QFETCH(int, failing);
+        QVERIFY(plugin.init(standardSelector));
+        char* block = nullptr;
+        long long size = -1;
+        {
+            ArrayAllocationRecording recording;
+            recording.failRequest(failing);
+            try {
+                block = ask(*plugin, query, first, second);
+            } catch (...) {
+                QFAIL("an exception left the plug-in");
+            }
+            size = recording.sizeOf(block);
+        }
+        QVERIFY2(block, "a text answer is never null");
+        QCOMPARE(size, 1LL);
+        QCOMPARE(block[0], '\0');
+        delete[] block;
+        // The next call is answered in full again.
+        char* again = ask(*plugin, query, first, second);
+        QVERIFY(again);
+        const bool expectEmpty = query == StringValue && first == 9;
+        QCOMPARE(std::strlen(again) == 0, expectEmpty);
+        delete[] again;
+    }
+
 private:
     IdentityPlugin plugin;
 };

@@ -2,6 +2,8 @@
 // the two ways a failure to open is reported.
 #include "vfile.h"
 
+#include "fifo_watchdog.h"
+#include "regular_file.h"
 #include "working_directory_guard.h"
 
 #include <QDir>
@@ -11,6 +13,10 @@
 #include <QTest>
 #include <exception>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +37,34 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+// What cannot be a state file, made at `path`; false when the test cannot.
+enum Special { Fifo, Folder, Socket, Device, LinkToFifo };
+
+bool makeSpecial(int special, const QString& path, int& socketFd)
+{
+    const QByteArray native = path.toLocal8Bit();
+    switch (special) {
+    case Fifo:
+        return mkfifo(native.constData(), 0600) == 0;
+    case Folder:
+        return QDir().mkpath(path);
+    case Socket: {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (native.size() >= int(sizeof address.sun_path))
+            return false;
+        qstrcpy(address.sun_path, native.constData());
+        socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+        return socketFd >= 0 && bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    case Device:
+        return QFile::link(QStringLiteral("/dev/null"), path);
+    case LinkToFifo:
+        return mkfifo((native + ".fifo").constData(), 0600) == 0 && QFile::link(path + QStringLiteral(".fifo"), path);
+    }
+    return false;
+}
+
 } // namespace
 
 class VFileTest : public QObject
@@ -46,6 +80,11 @@ private slots:
     void openFailure_data();
     void openFailure();
     void exists();
+    void onlyRegularFilesOpen_data();
+    void onlyRegularFilesOpen();
+    void linkToRegularFileOpens();
+    void systemOpenChecksWhatItOpened_data();
+    void systemOpenChecksWhatItOpened();
 };
 
 void VFileTest::createWriteMakesMissingFolders()
@@ -182,6 +221,121 @@ void VFileTest::exists()
     QVERIFY(writeFile(dir.filePath("there.dat"), ""));
     QVERIFY(VFile::exists(local8(dir.filePath("there.dat"))));
     QVERIFY(!VFile::exists(local8(dir.filePath("absent.dat"))));
+}
+
+// Nothing but a regular file is opened, for reading or writing: a FIFO would
+// block the thread, the others are no place for a state file. Each stays
+// as it was.
+void VFileTest::onlyRegularFilesOpen_data()
+{
+    QTest::addColumn<int>("special");
+    QTest::addColumn<int>("flags");
+    for (int flags : {int(VFile::READ), int(VFile::CREATE_WRITE), int(VFile::READ | VFile::CREATE_WRITE)}) {
+        const char* mode = flags == VFile::READ ? "read" : flags == VFile::CREATE_WRITE ? "write" : "both";
+        QTest::addRow("FIFO, %s", mode) << int(Fifo) << flags;
+        QTest::addRow("folder, %s", mode) << int(Folder) << flags;
+        QTest::addRow("socket, %s", mode) << int(Socket) << flags;
+        QTest::addRow("link to a device, %s", mode) << int(Device) << flags;
+        QTest::addRow("link to a FIFO, %s", mode) << int(LinkToFifo) << flags;
+    }
+}
+
+void VFileTest::onlyRegularFilesOpen()
+{
+    QFETCH(int, special);
+    QFETCH(int, flags);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("updtChck.dat");
+    int socketFd = -1;
+    QVERIFY(makeSpecial(special, path, socketFd));
+    const QFileInfo before(path);
+    {
+        FifoWatchdog watchdog(local8(path));
+        VFile file(local8(path), static_cast<quint16>(flags), true);
+        QVERIFY(file.getFile() == nullptr);
+        bool thrown = false;
+        try {
+            VFile throwing(local8(path), static_cast<quint16>(flags));
+        } catch (const std::exception&) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        QVERIFY2(!watchdog.fired(), "blocked in opening a FIFO");
+    }
+    if (socketFd >= 0)
+        ::close(socketFd);
+    const QFileInfo after(path);
+    QCOMPARE(after.isDir(), before.isDir());
+    QCOMPARE(after.isFile(), before.isFile());
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(RegularFile::kindAt(local8(path)), RegularFile::Kind::Other);
+}
+
+void VFileTest::linkToRegularFileOpens()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath("real.dat");
+    const QString path = dir.filePath("updtChck.dat");
+    QVERIFY(writeFile(target, "12345678"));
+    QVERIFY(QFile::link(target, path));
+    {
+        VFile file(local8(path), VFile::READ);
+        QCOMPARE(file.getLength(), qint64(8));
+        QCOMPARE(file.getFile()->readAll(), QByteArray("12345678"));
+    }
+    {
+        VFile file(local8(path), VFile::CREATE_WRITE, true);
+        QVERIFY(file.getFile() != nullptr);
+        QCOMPARE(file.getFile()->write("ab", 2), qint64(2));
+    }
+    QCOMPARE(readFile(target), QByteArray("ab"));
+    QVERIFY(QFileInfo(path).isSymLink());
+}
+
+// The system's open on its own, as when the path is swapped for something
+// else between the look and the open: it never blocks, refuses what is not
+// a regular file once opened, and empties nothing before it knows.
+void VFileTest::systemOpenChecksWhatItOpened_data()
+{
+    QTest::addColumn<int>("special");
+    QTest::addColumn<int>("mode");
+    const int read = int(QIODevice::ReadOnly);
+    const int write = int(QIODevice::WriteOnly | QIODevice::Truncate);
+    const int both = int(QIODevice::ReadWrite | QIODevice::Truncate);
+    for (int mode : {read, write, both}) {
+        const char* name = mode == read ? "read" : mode == write ? "write" : "both";
+        QTest::addRow("FIFO, %s", name) << int(Fifo) << mode;
+        QTest::addRow("folder, %s", name) << int(Folder) << mode;
+        QTest::addRow("link to a device, %s", name) << int(Device) << mode;
+        QTest::addRow("link to a FIFO, %s", name) << int(LinkToFifo) << mode;
+    }
+}
+
+void VFileTest::systemOpenChecksWhatItOpened()
+{
+    QFETCH(int, special);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("updtChck.dat");
+    int socketFd = -1;
+    QVERIFY(makeSpecial(special, path, socketFd));
+    QFile file;
+    {
+        FifoWatchdog watchdog(local8(path));
+        QVERIFY(!RegularFile::open(file, local8(path), QIODevice::OpenMode(mode)));
+        QVERIFY2(!watchdog.fired(), "blocked in opening a FIFO");
+    }
+    QVERIFY(!file.isOpen());
+
+    // A regular file opens, and is emptied only when asked.
+    const QString regular = dir.filePath("regular.dat");
+    QVERIFY(writeFile(regular, "content"));
+    QFile opened;
+    QVERIFY(RegularFile::open(opened, local8(regular), QIODevice::OpenMode(mode)));
+    QCOMPARE(opened.size(), (mode & QIODevice::Truncate) ? qint64(0) : qint64(7));
 }
 
 QTEST_GUILESS_MAIN(VFileTest)

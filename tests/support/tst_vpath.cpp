@@ -3,6 +3,7 @@
 #include "executable_path.h"
 #include "vpath.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
@@ -15,6 +16,8 @@ private slots:
     void executableFolderOf_data();
     void executableFolderOf();
     void executableFolderIsThisProgramsAskedOnce();
+    void executablePathCutToFit_data();
+    void executablePathCutToFit();
 };
 
 void VPathTest::executableFolderOf_data()
@@ -34,6 +37,12 @@ void VPathTest::executableFolderOf_data()
         << QByteArray("/opt/caf\xC3\xA9//quellvantor") << QByteArray("/opt/caf\xC3\xA9/");
     QTest::newRow("backslash after a byte above 0x7F stays as a slash")
         << QByteArray("C:\\caf\xC3\xA9\\\\qv.exe") << QByteArray("C:/caf\xC3\xA9/");
+    // The boundary itself: 0x7F is not above it, 0x80 is (here the last byte
+    // of U+0100, so the text survives the local code page either way).
+    QTest::newRow("separator after byte 0x7F is removed")
+        << QByteArray("/opt/qv\x7F//quellvantor") << QByteArray("/opt/qv\x7F");
+    QTest::newRow("separator after byte 0x80 stays")
+        << QByteArray("/opt/qv\xC4\x80//quellvantor") << QByteArray("/opt/qv\xC4\x80/");
     QTest::newRow("high byte elsewhere changes nothing")
         << QByteArray("/opt/caf\xC3\xA9/bin/quellvantor") << QByteArray("/opt/caf\xC3\xA9/bin");
 }
@@ -58,6 +67,34 @@ void VPathTest::executableFolderIsThisProgramsAskedOnce()
     const QString expected = QFileInfo(QStringLiteral(TST_VPATH_BINARY_DIR)).canonicalFilePath();
     QVERIFY(!expected.isEmpty());
     QCOMPARE(QString::fromLocal8Bit(first.c_str()), expected);
+}
+
+// As GetModuleFileNameA does: a buffer too small for the path gets as much
+// as fits with its terminating zero.
+void VPathTest::executablePathCutToFit_data()
+{
+    QTest::addColumn<int>("bufferSize");
+    QTest::addColumn<bool>("addPathLength"); // bufferSize counts on from the full path's length
+    QTest::newRow("no buffer") << 0 << false;
+    QTest::newRow("room for the zero alone") << 1 << false;
+    QTest::newRow("one byte and the zero") << 2 << false;
+    QTest::newRow("a few bytes") << 6 << false;
+    QTest::newRow("one byte short") << 0 << true;
+    QTest::newRow("exactly fits with its zero") << 1 << true;
+    QTest::newRow("the usual buffer") << 2000 << false;
+}
+
+void VPathTest::executablePathCutToFit()
+{
+    QFETCH(int, bufferSize);
+    QFETCH(bool, addPathLength);
+    const std::string full = systemExecutablePath(2000);
+    QVERIFY(full.size() > 6 && full.size() < 1999);
+    QCOMPARE(QString::fromLocal8Bit(full.c_str()),
+             QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+    const std::size_t size = std::size_t(bufferSize) + (addPathLength ? full.size() : 0);
+    const std::string expected = size == 0 ? std::string() : full.substr(0, size - 1);
+    QCOMPARE(systemExecutablePath(size), expected);
 }
 
 QTEST_GUILESS_MAIN(VPathTest)

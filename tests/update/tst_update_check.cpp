@@ -1,18 +1,23 @@
 // The checker against a real HTTP server on 127.0.0.1: the request, every
 // outcome, the failures, the schedule and the window, each with a state
 // file of its own.
+#include "fifo_watchdog.h"
 #include "http_test_server.h"
 #include "update_check.h"
 #include "update_test_support.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace updatetest;
 
@@ -24,23 +29,46 @@ const char workedNewer[] = "last: 40100 rev2\nchange Faster dynamics\nchange New
 const char workedBugFix[] = "last: 40000 rev7\nrev6 Fixed A\nrev7 Fixed B";
 const std::string machineText = "0123456789abcdef0123456789abcdef";
 
-// One checker with its own server and state folder.
+// A present-day time, a multiple of the 128-second step of single precision.
+constexpr quint32 today = 1700000000u;
+constexpr quint32 hour = 3600u;
+constexpr quint32 day = 86400u;
+
+// One checker with its own server, state folder and user data folder, and
+// a clock of its own when the test pins it.
 struct Fixture {
     QTemporaryDir folder;
     HttpTestServer server;
     std::unique_ptr<CUpdateCheck> checker;
+    quint32 seconds = today;
 
     bool ready() { return folder.isValid() && server.listen(); }
     QString statePath() const { return folder.filePath(QStringLiteral("updtChck.dat")); }
     QByteArray stateBytes() const { return fileBytes(statePath()); }
-    void make(const QByteArray& url, quint32 identityHash = 77, int hostVersion = 40000, int hostRevision = 5,
-              const std::string& stateFolder = std::string())
+    // Where the checker keeps its state when the state folder cannot: the
+    // data folder the environment names.
+    QString userDataFolder() const { return folder.filePath(QStringLiteral("user-data")); }
+    QString userStatePath() const { return userDataFolder() + QStringLiteral("/Quellvantor/updtChck.dat"); }
+    CUpdateCheck::Clock pinnedClock()
     {
+        return [this] { return seconds; };
+    }
+    void make(const QByteArray& url, quint32 identityHash = 77, int hostVersion = 40000, int hostRevision = 5,
+              const std::string& stateFolder = std::string(), CUpdateCheck::Clock clock = VClock::currentSeconds)
+    {
+        qputenv("XDG_DATA_HOME", userDataFolder().toLocal8Bit());
         checker = std::make_unique<CUpdateCheck>(identityHash, machineText, 1, hostVersion, hostRevision,
                                                  url.toStdString(),
-                                                 stateFolder.empty() ? folder.path().toStdString() : stateFolder);
+                                                 stateFolder.empty() ? folder.path().toStdString() : stateFolder,
+                                                 std::move(clock));
     }
     void make() { make(server.url(versionPath)); }
+    // The checker on this fixture's clock, starting at `start`.
+    void makePinned(quint32 start, const std::string& stateFolder = std::string())
+    {
+        seconds = start;
+        make(server.url(versionPath), 77, 40000, 5, stateFolder, pinnedClock());
+    }
 };
 
 // A port on which nobody listens: bound once, then given back.
@@ -72,6 +100,7 @@ class TestUpdateCheck : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void firstCheck();
     void outcomes_data();
     void outcomes();
@@ -84,10 +113,25 @@ private slots:
     void noSecondRequestWhileOutstanding();
     void destroyedWhileOutstanding_data();
     void destroyedWhileOutstanding();
-    void unwritableStateFile_data();
-    void unwritableStateFile();
+    void stateFileChoice_data();
+    void stateFileChoice();
+    void secondCheckOfTheDay_data();
+    void secondCheckOfTheDay();
+    void notificationWindowWithoutStateFile();
+    void dueAtTheBoundary_data();
+    void dueAtTheBoundary();
     void laterRequestKeepsItsOwnTimeout();
 };
+
+void TestUpdateCheck::initTestCase()
+{
+    // The user's data folder is the one the environment names (main points
+    // it at a folder of the test's own).
+    const QString fromEnvironment = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+    QVERIFY(!fromEnvironment.isEmpty());
+    QVERIFY(fromEnvironment.startsWith(QDir::tempPath()));
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), fromEnvironment);
+}
 
 void TestUpdateCheck::firstCheck()
 {
@@ -333,19 +377,19 @@ void TestUpdateCheck::secondNotificationWithinWeek()
     Fixture f;
     QVERIFY(f.ready());
     f.server.answer(versionPath, 200, workedNewer);
-    f.make();
+    f.makePinned(today);
     const std::string newer = newerText(site, "4.1.0", "Faster dynamics\nNew scene browser");
     StdoutCapture capture;
-    waitForSteadyClock();
 
     f.checker->checkForUpdate();
     std::string out;
     QVERIFY(waitForOutcomes(capture, out));
     QCOMPARE(f.checker->takePendingMessage(), newer);
     const float windowStart = floatAt(f.stateBytes(), 4);
+    QCOMPARE(windowStart, float(today));
 
-    // The next day, inside the same window.
-    QVERIFY(writeFile(f.statePath(), times(now() - 2 * 86400.0f, windowStart)));
+    // Two days on, inside the same window.
+    f.seconds = today + 2 * day;
     f.server.answer(versionPath, 200, "last: 40200 rev1\nchange Second");
     out.clear();
     f.checker->checkForUpdate();
@@ -353,7 +397,7 @@ void TestUpdateCheck::secondNotificationWithinWeek()
     const std::string second = newerText(site, "4.2.0", "Second");
     QVERIFY2(out == checkingLine() + second + "\n", qPrintable(shown(out)));
     QCOMPARE(f.checker->takePendingMessage(), std::string());
-    QCOMPARE(f.stateBytes(), times(now(), windowStart));
+    QCOMPARE(f.stateBytes(), times(float(today + 2 * day), windowStart));
     QCOMPARE(f.server.requests().size(), 2);
 }
 
@@ -364,21 +408,20 @@ void TestUpdateCheck::failedCheckAfterWindowClearsMessage()
     Fixture f;
     QVERIFY(f.ready());
     f.server.answer(versionPath, 200, workedNewer);
-    f.make();
+    f.makePinned(today);
     StdoutCapture capture;
-    waitForSteadyClock();
     f.checker->checkForUpdate();
     std::string out;
     QVERIFY(waitForOutcomes(capture, out));
 
-    QVERIFY(writeFile(f.statePath(), times(now() - 8 * 86400.0f, now() - 8 * 86400.0f)));
+    f.seconds = today + 8 * day;
     f.server.answer(versionPath, 500, "");
     out.clear();
     f.checker->checkForUpdate();
     QVERIFY(waitForOutcomes(capture, out));
     QVERIFY2(out == checkingLine() + failedText(site) + "\n", qPrintable(shown(out)));
     QCOMPARE(f.checker->takePendingMessage(), std::string());
-    QCOMPARE(f.stateBytes(), times(now(), now()));
+    QCOMPARE(f.stateBytes(), times(float(f.seconds), float(f.seconds)));
 }
 
 void TestUpdateCheck::noSecondRequestWhileOutstanding()
@@ -401,73 +444,366 @@ void TestUpdateCheck::noSecondRequestWhileOutstanding()
     QVERIFY2(out == checkingLine() + failedText(site) + "\n", qPrintable(shown(out)));
 }
 
-// Phase 5 during a check: the abort completes the reply as failed and the
-// attempt counts as the last check.
+// Phase 5 during a check: the attempt counts as the last check, recorded at
+// the shut-down time. Where the abort completes the reply at once, the reply
+// handler records it as failed; where it cannot (a data: reply that has not
+// been delivered yet), the destructor records it itself.
+enum Outstanding { BeforeArrival, ServerSilent, DataNotDelivered };
+
 void TestUpdateCheck::destroyedWhileOutstanding_data()
 {
-    QTest::addColumn<bool>("requestArrived");
-    QTest::newRow("before the request reached the server") << false;
-    QTest::newRow("while the server keeps silent") << true;
+    QTest::addColumn<int>("outstanding");
+    QTest::addColumn<bool>("abortCompletes");
+    QTest::newRow("before the request reached the server") << int(BeforeArrival) << true;
+    QTest::newRow("while the server keeps silent") << int(ServerSilent) << true;
+    QTest::newRow("data: reply not yet delivered") << int(DataNotDelivered) << false;
 }
 
 void TestUpdateCheck::destroyedWhileOutstanding()
 {
-    QFETCH(bool, requestArrived);
+    QFETCH(int, outstanding);
+    QFETCH(bool, abortCompletes);
     Fixture f;
     QVERIFY(f.ready());
     f.server.neverAnswer(versionPath);
-    f.make();
+    f.seconds = today;
+    f.make(outstanding == DataNotDelivered ? QByteArray("data:,last: 40100 rev2") : f.server.url(versionPath), 77,
+           40000, 5, std::string(), f.pinnedClock());
     StdoutCapture capture;
-    const float before = now();
     f.checker->checkForUpdate();
-    if (requestArrived)
+    QCOMPARE(f.stateBytes(), QByteArray(8, '\0'));
+    if (outstanding == ServerSilent)
         QTRY_COMPARE_WITH_TIMEOUT(f.server.requests().size(), 1, 5000);
+    // Not a multiple of the float step: the record is the shut-down time.
+    f.seconds = today + 1000;
+    const float shutDown = float(today + 1000);
+    QVERIFY(shutDown != float(today));
     f.checker.reset();
     const std::string out = capture.take();
-    QVERIFY2(out == checkingLine() + failedText(site) + "\n", qPrintable(shown(out)));
-    const QByteArray state = f.stateBytes();
-    QCOMPARE(state.size(), 8);
-    QVERIFY(floatAt(state, 0) >= before && floatAt(state, 0) <= now());
+    const std::string expected = checkingLine() + (abortCompletes ? failedText(site) + "\n" : std::string());
+    QVERIFY2(out == expected, qPrintable(shown(out)));
+    // A completed reply opened the window (the file said never); the
+    // destructor leaves the window as it was.
+    QCOMPARE(f.stateBytes(), times(shutDown, abortCompletes ? shutDown : 0.0f));
 }
 
-// A state file that cannot be written turns the check off for the rest of
-// the run, silently, even once the file could be written again.
-void TestUpdateCheck::unwritableStateFile_data()
+// What a test puts where the checker may keep its state.
+enum Place {
+    Nothing,     // no file yet
+    CheckedRecently, // a file that says: checked an hour ago
+    CheckedLongAgo,  // a file that says: checked two days ago
+    FolderOfThatName,
+    FifoOfThatName,
+    BelowRegularFile, // its folder would have to be a path below a regular file
+    ReadOnlyOld,      // checked two days ago, no write permission for anyone
+};
+// Where the check is recorded.
+enum Record { InProgramFolder, InUserFolder, Nowhere };
+
+namespace {
+
+// Builds `place` at `path` for a clock standing at `seconds`; false when the
+// test could not.
+bool prepare(int place, const QString& path, quint32 seconds)
 {
-    QTest::addColumn<bool>("folderIsFile");
-    QTest::newRow("the state file is a folder") << false;
-    QTest::newRow("the state folder is a file") << true;
+    const QString folder = QFileInfo(path).path();
+    if (place != BelowRegularFile && !QDir().mkpath(folder))
+        return false;
+    switch (place) {
+    case Nothing:
+        return true;
+    case CheckedRecently:
+        return writeFile(path, times(float(seconds - hour), float(seconds - hour)));
+    case CheckedLongAgo:
+        return writeFile(path, times(float(seconds - 2 * day), float(seconds - 2 * day)));
+    case FolderOfThatName:
+        return QDir().mkpath(path);
+    case FifoOfThatName:
+        return mkfifo(path.toLocal8Bit().constData(), 0600) == 0;
+    case BelowRegularFile:
+        return QDir().mkpath(QFileInfo(folder).path()) && writeFile(folder, "a file, not a folder");
+    case ReadOnlyOld:
+        return writeFile(path, times(float(seconds - 2 * day), float(seconds - 2 * day)))
+            && QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+    return false;
 }
 
-void TestUpdateCheck::unwritableStateFile()
+// What is at the path, for comparing before and after.
+QByteArray look(const QString& path)
 {
-    QFETCH(bool, folderIsFile);
+    const QFileInfo info(path);
+    struct stat status;
+    if (::stat(path.toLocal8Bit().constData(), &status) == 0 && S_ISFIFO(status.st_mode))
+        return "<fifo>";
+    if (info.isDir())
+        return "<folder>";
+    if (!info.exists())
+        return "<nothing>";
+    return fileBytes(path);
+}
+
+// Whether this process can write the file (root can write a read-only one).
+bool canWrite(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+} // namespace
+
+// The state file beside the program comes first wherever it can be read and
+// written; otherwise the user's own. Nothing else at that path (a folder, a
+// FIFO, a path below a regular file) is ever opened, and none of them stops
+// the check.
+void TestUpdateCheck::stateFileChoice_data()
+{
+    QTest::addColumn<int>("program");
+    QTest::addColumn<int>("user");
+    QTest::addColumn<bool>("due");
+    QTest::addColumn<int>("record");
+
+    QTest::newRow("first run: a new file beside the program")
+        << int(Nothing) << int(Nothing) << true << int(InProgramFolder);
+    QTest::newRow("the program's file counts first") << int(CheckedRecently) << int(CheckedLongAgo) << false
+                                                     << int(InProgramFolder);
+    QTest::newRow("the program's file counts first, old") << int(CheckedLongAgo) << int(CheckedRecently) << true
+                                                          << int(InProgramFolder);
+    QTest::newRow("a folder of that name") << int(FolderOfThatName) << int(Nothing) << true << int(InUserFolder);
+    QTest::newRow("a FIFO of that name") << int(FifoOfThatName) << int(Nothing) << true << int(InUserFolder);
+    QTest::newRow("program folder below a regular file")
+        << int(BelowRegularFile) << int(Nothing) << true << int(InUserFolder);
+    QTest::newRow("a FIFO, and the user's file checked recently")
+        << int(FifoOfThatName) << int(CheckedRecently) << false << int(InUserFolder);
+    QTest::newRow("a folder, and the user's file checked long ago")
+        << int(FolderOfThatName) << int(CheckedLongAgo) << true << int(InUserFolder);
+    QTest::newRow("read-only old file") << int(ReadOnlyOld) << int(Nothing) << true << -1;
+    QTest::newRow("no file works: folder, user folder below a file")
+        << int(FolderOfThatName) << int(BelowRegularFile) << true << int(Nowhere);
+    QTest::newRow("no file works: FIFO, user folder below a file")
+        << int(FifoOfThatName) << int(BelowRegularFile) << true << int(Nowhere);
+}
+
+void TestUpdateCheck::stateFileChoice()
+{
+    QFETCH(int, program);
+    QFETCH(int, user);
+    QFETCH(bool, due);
+    QFETCH(int, record);
+
+    Fixture f;
+    QVERIFY(f.ready());
+    f.server.answer(versionPath, 200, "last: 40000 rev5");
+    const QString programFolder = f.folder.filePath(QStringLiteral("program"));
+    const QString programFile = programFolder + QStringLiteral("/updtChck.dat");
+    QVERIFY(prepare(program, programFile, today));
+    QVERIFY(prepare(user, f.userStatePath(), today));
+    // Root can write a read-only file: then it is the program's file that
+    // must take the record.
+    if (record < 0)
+        record = canWrite(programFile) ? InProgramFolder : InUserFolder;
+    const QByteArray programBefore = look(programFile);
+    const QByteArray userBefore = look(f.userStatePath());
+
+    f.makePinned(today, programFolder.toStdString());
+    StdoutCapture capture;
+    {
+        std::unique_ptr<FifoWatchdog> watchdog;
+        if (program == FifoOfThatName)
+            watchdog = std::make_unique<FifoWatchdog>(programFile.toLocal8Bit().toStdString());
+        f.checker->checkForUpdate();
+        if (watchdog)
+            QVERIFY2(!watchdog->fired(), "phase 6 blocked on the FIFO");
+    }
+    std::string out = capture.take();
+    if (!due) {
+        QTest::qWait(50);
+        out += capture.take();
+        QCOMPARE(out, std::string());
+        QCOMPARE(f.server.requests().size(), 0);
+        QCOMPARE(look(programFile), programBefore);
+        QCOMPARE(look(f.userStatePath()), userBefore);
+        return;
+    }
+    QCOMPARE(out, std::string(checkingLine()));
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    QCOMPARE(f.server.requests().size(), 1);
+
+    const QString recordFile = record == InProgramFolder ? programFile : f.userStatePath();
+    if (record != Nowhere)
+        QCOMPARE(floatAt(fileBytes(recordFile), 0), float(today));
+    // Whatever did not take the record is as it was; a file the user had not
+    // needed is never made.
+    if (record != InProgramFolder && program != ReadOnlyOld)
+        QCOMPARE(look(programFile), programBefore);
+    if (record != InUserFolder)
+        QCOMPARE(look(f.userStatePath()), userBefore);
+
+    // The next start of the host, an hour later, finds the record.
+    if (record != Nowhere) {
+        f.makePinned(today + hour, programFolder.toStdString());
+        {
+            std::unique_ptr<FifoWatchdog> watchdog;
+            if (program == FifoOfThatName)
+                watchdog = std::make_unique<FifoWatchdog>(programFile.toLocal8Bit().toStdString());
+            f.checker->checkForUpdate();
+            if (watchdog)
+                QVERIFY2(!watchdog->fired(), "phase 6 blocked on the FIFO");
+        }
+        QTest::qWait(50);
+        QCOMPARE(capture.take(), std::string());
+        QCOMPARE(f.server.requests().size(), 1);
+    }
+}
+
+// A check made in this run counts, whatever becomes of the files: the next
+// phase 6 of the same day sends nothing, and a day later the check is due
+// again, whether or not any file could keep the record.
+enum Change { FileRemoved, FileZeroed, FileBecomesFolder, NoFileAnywhere, FileWorksAgain };
+
+void TestUpdateCheck::secondCheckOfTheDay_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("the state file is removed") << int(FileRemoved);
+    QTest::newRow("the state file is reset to zeros") << int(FileZeroed);
+    QTest::newRow("the state file is replaced by a folder") << int(FileBecomesFolder);
+    QTest::newRow("no file works anywhere") << int(NoFileAnywhere);
+    QTest::newRow("no file works, then the program's works again") << int(FileWorksAgain);
+}
+
+void TestUpdateCheck::secondCheckOfTheDay()
+{
+    QFETCH(int, change);
+    Fixture f;
+    QVERIFY(f.ready());
+    f.server.answer(versionPath, 200, "last: 40000 rev5");
+    if (change == NoFileAnywhere || change == FileWorksAgain) {
+        QVERIFY(QDir().mkpath(f.statePath()));
+        QVERIFY(prepare(BelowRegularFile, f.userStatePath(), today));
+    }
+    f.makePinned(today);
+    StdoutCapture capture;
+    f.checker->checkForUpdate();
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    QCOMPARE(f.server.requests().size(), 1);
+
+    switch (change) {
+    case FileRemoved: QVERIFY(QFile::remove(f.statePath())); break;
+    case FileZeroed: QVERIFY(writeFile(f.statePath(), QByteArray(8, '\0'))); break;
+    case FileBecomesFolder: QVERIFY(QFile::remove(f.statePath()) && QDir().mkpath(f.statePath())); break;
+    case NoFileAnywhere: break;
+    case FileWorksAgain: QVERIFY(QDir(f.statePath()).removeRecursively()); break;
+    }
+    f.seconds = today + hour;
+    f.checker->checkForUpdate();
+    QTest::qWait(50);
+    QCOMPARE(capture.take(), std::string());
+    QCOMPARE(f.server.requests().size(), 1);
+    // A file that works again is made anew at once.
+    if (change == FileRemoved || change == FileWorksAgain)
+        QCOMPARE(f.stateBytes(), QByteArray(8, '\0'));
+
+    f.seconds = today + day + 128;
+    out.clear();
+    f.checker->checkForUpdate();
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    QVERIFY2(out == checkingLine() + upToDateText() + "\n", qPrintable(shown(out)));
+    QCOMPARE(f.server.requests().size(), 2);
+}
+
+// Without any file the week of notifications is kept in memory: one
+// notification reaches the host, the next only after the week.
+void TestUpdateCheck::notificationWindowWithoutStateFile()
+{
     Fixture f;
     QVERIFY(f.ready());
     f.server.answer(versionPath, 200, workedNewer);
-    const QString blocker = folderIsFile ? f.folder.filePath(QStringLiteral("plain")) : f.statePath();
-    if (folderIsFile)
-        QVERIFY(writeFile(blocker, "x"));
-    else
-        QVERIFY(QDir().mkpath(blocker));
-    f.make(f.server.url(versionPath), 77, 40000, 5, folderIsFile ? blocker.toStdString() : std::string());
+    QVERIFY(QDir().mkpath(f.statePath()));
+    QVERIFY(prepare(BelowRegularFile, f.userStatePath(), today));
+    f.makePinned(today);
+    const std::string newer = newerText(site, "4.1.0", "Faster dynamics\nNew scene browser");
+    StdoutCapture capture;
 
+    struct Step {
+        quint32 seconds;
+        bool sends;
+        bool handed;
+    };
+    const Step steps[] = {
+        {today, true, true},
+        {today + hour, false, false},
+        {today + 2 * day, true, false},
+        {today + 8 * day, true, true},
+    };
+    int requests = 0;
+    for (const Step& step : steps) {
+        f.seconds = step.seconds;
+        std::string out;
+        f.checker->checkForUpdate();
+        if (step.sends) {
+            ++requests;
+            QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+            QVERIFY2(out == checkingLine() + newer + "\n", qPrintable(shown(out)));
+        } else {
+            QTest::qWait(50);
+            QCOMPARE(capture.take(), std::string());
+        }
+        QCOMPARE(f.server.requests().size(), requests);
+        QCOMPARE(f.checker->takePendingMessage(), step.handed ? newer : std::string());
+    }
+    QCOMPARE(look(f.statePath()), QByteArray("<folder>"));
+}
+
+// The schedule compares in single precision, the current time rounded to
+// the nearest float first: pinned at the boundary, where a check in double
+// precision (or on the whole seconds) would differ.
+void TestUpdateCheck::dueAtTheBoundary_data()
+{
+    QTest::addColumn<float>("lastCheck");
+    QTest::addColumn<quint32>("seconds");
+    QTest::addColumn<bool>("due");
+
+    const float last = float(today);
+    QCOMPARE(double(last), double(today));
+    QTest::newRow("exactly a day") << last << today + day << false;
+    QTest::newRow("one float step above a day") << last << today + day + 128 << true;
+    QTest::newRow("one second above a day rounds down to it") << last << today + day + 1 << false;
+    QTest::newRow("63 seconds above a day still round down") << last << today + day + 63 << false;
+    QTest::newRow("halfway rounds to the even step above") << last << today + day + 64 << true;
+    QTest::newRow("65 seconds above a day round up") << last << today + day + 65 << true;
+    QTest::newRow("a second short of a day rounds up to it") << last << today + day - 1 << false;
+    // Past 2^31 the step is 256 s: the sum itself rounds up in single
+    // precision, to the clock's own float value.
+    const float late = 2147450880.0f;
+    QCOMPARE(double(late + 86400.0f), 2147537408.0);
+    QTest::newRow("the sum rounds up past 2^31") << late << quint32(2147537408u) << false;
+    QTest::newRow("one step above the rounded sum") << late << quint32(2147537408u + 256) << true;
+}
+
+void TestUpdateCheck::dueAtTheBoundary()
+{
+    QFETCH(float, lastCheck);
+    QFETCH(quint32, seconds);
+    QFETCH(bool, due);
+    Fixture f;
+    QVERIFY(f.ready());
+    f.server.answer(versionPath, 200, "last: 40000 rev5");
+    QVERIFY(writeFile(f.statePath(), times(lastCheck, lastCheck)));
+    f.makePinned(seconds);
     StdoutCapture capture;
     f.checker->checkForUpdate();
-    QTest::qWait(50);
-    QCOMPARE(capture.take(), std::string());
-
-    if (folderIsFile)
-        QVERIFY(QFile::remove(blocker));
-    else
-        QVERIFY(QDir(blocker).removeRecursively());
-    f.checker->checkForUpdate();
-    QTest::qWait(50);
-    QCOMPARE(capture.take(), std::string());
-    QCOMPARE(f.server.requests().size(), 0);
-    // The second call still recreated the file.
-    const QString stateFile = folderIsFile ? blocker + QStringLiteral("/updtChck.dat") : f.statePath();
-    QCOMPARE(fileBytes(stateFile), QByteArray(8, '\0'));
+    std::string out = capture.take();
+    if (due) {
+        QCOMPARE(out, std::string(checkingLine()));
+        QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+        QCOMPARE(f.stateBytes(), times(float(seconds), lastCheck));
+    } else {
+        QTest::qWait(20);
+        QCOMPARE(out + capture.take(), std::string());
+        QCOMPARE(f.stateBytes(), times(lastCheck, lastCheck));
+    }
+    QCOMPARE(f.server.requests().size(), due ? 1 : 0);
 }
 
 // A check after a handled one runs on its own timer: the earlier request's
@@ -477,14 +813,14 @@ void TestUpdateCheck::laterRequestKeepsItsOwnTimeout()
     Fixture f;
     QVERIFY(f.ready());
     f.server.answer(versionPath, 200, "last: 40000 rev5");
-    f.make();
+    f.makePinned(today);
     StdoutCapture capture;
     f.checker->checkForUpdate();
     std::string out;
     QVERIFY(waitForOutcomes(capture, out));
 
     QTest::qWait(500);
-    QVERIFY(writeFile(f.statePath(), times(0.0f, 0.0f)));
+    f.seconds = today + 2 * day;
     f.server.neverAnswer(versionPath);
     QElapsedTimer clock;
     clock.start();

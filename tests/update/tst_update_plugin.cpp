@@ -1,6 +1,7 @@
 // The update check through the exported entry points of a built plug-in,
 // loaded with the real loader beside the stand-in host: phases 4 to 6,
 // query 9, and shutting down while a request is outstanding.
+#include "fifo_watchdog.h"
 #include "http_test_server.h"
 #include "machine_identity.h"
 #include "update_check.h"
@@ -12,8 +13,11 @@
 #define LIC_PLUGIN_PATH LIC_UPDATE_PLUGIN_PATH
 #include "plugin_library.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QtTest>
+#include <memory>
+#include <sys/stat.h>
 
 using namespace updatetest;
 
@@ -42,12 +46,17 @@ private slots:
     void endWhileRequestOutstanding();
     void firstCheckWithoutStateFile();
     void noCheckForCustomCompilation();
+    void unusableStateFileBesideTheProgram_data();
+    void unusableStateFileBesideTheProgram();
+    void otherEditionGetsNoNotification();
 
 private:
     bool startPlugin(PluginLibrary& plugin, int variant = 1);
 
     HttpTestServer server;
     QString stateFile;
+    // Where the plug-in keeps its state when the program's folder cannot.
+    QString userStateFile;
 };
 
 void TestUpdatePlugin::initTestCase()
@@ -56,18 +65,25 @@ void TestUpdatePlugin::initTestCase()
              qPrintable(QStringLiteral("port %1: %2").arg(LIC_UPDATE_PLUGIN_PORT).arg(server.errorString())));
     // The plug-in keeps its state file beside the running program: this test's.
     stateFile = QFileInfo(QCoreApplication::applicationFilePath()).path() + QStringLiteral("/updtChck.dat");
+    userStateFile = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Quellvantor/updtChck.dat");
+    QVERIFY(userStateFile.startsWith(QDir::tempPath()));
 }
 
 void TestUpdatePlugin::init()
 {
+    // A folder of that name may be left from an earlier test.
+    if (QFileInfo(stateFile).isDir())
+        QDir(stateFile).removeRecursively();
     QFile::remove(stateFile);
-    QVERIFY(!QFile::exists(stateFile));
+    QFile::remove(userStateFile);
+    QVERIFY(!QFileInfo::exists(stateFile));
+    QVERIFY(!QFileInfo::exists(userStateFile));
     server.clearRequests();
 }
 
 void TestUpdatePlugin::cleanupTestCase()
 {
-    QFile::remove(stateFile);
+    init();
 }
 
 bool TestUpdatePlugin::startPlugin(PluginLibrary& plugin, int variant)
@@ -175,6 +191,77 @@ void TestUpdatePlugin::noCheckForCustomCompilation()
     QCOMPARE(capture.take(), std::string("lic: 1\n"));
     QCOMPARE(server.requests().size(), 0);
     QVERIFY(!QFile::exists(stateFile));
+}
+
+// A host installed where its folder cannot take the state file: phase 6
+// returns at once, the check is made and recorded in the user's own file,
+// and the next phase 6 of the day sends nothing.
+void TestUpdatePlugin::unusableStateFileBesideTheProgram_data()
+{
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("a folder of that name") << false;
+    QTest::newRow("a FIFO of that name") << true;
+}
+
+void TestUpdatePlugin::unusableStateFileBesideTheProgram()
+{
+    QFETCH(bool, fifo);
+    if (fifo)
+        QVERIFY(mkfifo(stateFile.toLocal8Bit().constData(), 0600) == 0);
+    else
+        QVERIFY(QDir().mkpath(stateFile));
+    server.answer(versionPath, 200, "last: 40000 rev5");
+    StdoutCapture capture;
+    PluginLibrary plugin;
+    QVERIFY(startPlugin(plugin));
+    plugin.licPlugin_run(4);
+    {
+        FifoWatchdog watchdog(stateFile.toLocal8Bit().toStdString());
+        plugin.licPlugin_run(6);
+        QVERIFY2(!watchdog.fired(), "phase 6 blocked on the FIFO");
+    }
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    QVERIFY2(out == "lic: 1\n" + std::string(checkingLine()) + upToDateText() + "\n", qPrintable(shown(out)));
+    const QByteArray state = fileBytes(userStateFile);
+    QCOMPARE(state.size(), 8);
+    QVERIFY(floatAt(state, 0) > 0.0f);
+
+    plugin.licPlugin_run(6);
+    QTest::qWait(50);
+    QCOMPARE(capture.take(), std::string());
+    QCOMPARE(server.requests().size(), 1);
+    plugin.licPlugin_run(5);
+    plugin.simEnd();
+    plugin.unload();
+    QCOMPARE(QFileInfo(stateFile).isDir(), !fifo);
+    struct stat status;
+    QVERIFY(::stat(stateFile.toLocal8Bit().constData(), &status) == 0);
+    QCOMPARE(S_ISFIFO(status.st_mode), fifo);
+}
+
+// An init that leaves the standard edition ends the checker: its waiting
+// notification never reaches the other edition, nor the standard one again.
+void TestUpdatePlugin::otherEditionGetsNoNotification()
+{
+    server.answer(versionPath, 200, "last: 40100 rev2\nchange Faster dynamics");
+    StdoutCapture capture;
+    PluginLibrary plugin;
+    QVERIFY(startPlugin(plugin));
+    plugin.licPlugin_run(4);
+    plugin.licPlugin_run(6);
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+
+    QVERIFY(plugin.initStandard(0));
+    QCOMPARE(PluginLibrary::text(plugin.licPlugin_getStringVal(9)), std::string());
+    QVERIFY(plugin.initStandard(1));
+    QCOMPARE(PluginLibrary::text(plugin.licPlugin_getStringVal(9)), std::string());
+    plugin.licPlugin_run(5);
+    plugin.simEnd();
+    plugin.unload();
+    QCOMPARE(capture.take(), std::string("lic: 1\nlic: 1\n"));
+    QCOMPARE(server.requests().size(), 1);
 }
 
 LIC_UPDATE_TEST_MAIN(TestUpdatePlugin)

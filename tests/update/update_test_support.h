@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QNetworkProxy>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
 #include <string>
@@ -138,9 +139,31 @@ inline QStringList testArguments(const QStringList& given)
     return arguments;
 }
 
+// Points the user's home and data folder (HOME, XDG_DATA_HOME) at a folder
+// of the test's own for the life of the process, before anything asks
+// QStandardPaths: the checker keeps its state there when the program's
+// folder cannot, and no test may write into the real home.
+class UserDataFolder
+{
+public:
+    UserDataFolder()
+    {
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", dataFolder().toLocal8Bit());
+    }
+    bool isValid() const { return home.isValid(); }
+    QString dataFolder() const { return home.filePath(QStringLiteral("data")); }
+
+private:
+    QTemporaryDir home;
+};
+
 #define LIC_UPDATE_TEST_MAIN(TestClass)                                                                           \
     int main(int argc, char** argv)                                                                              \
     {                                                                                                            \
+        UserDataFolder userData;                                                                                 \
+        if (!userData.isValid())                                                                                 \
+            return 1;                                                                                            \
         QCoreApplication app(argc, argv);                                                                        \
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);                                              \
         TestClass test;                                                                                          \

@@ -1,0 +1,58 @@
+// Opens the other end of a FIFO after a while, so that code blocked in
+// opening it comes back and the test fails instead of hanging. It holds that
+// end until it goes, so that a write into the FIFO cannot raise SIGPIPE.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+class FifoWatchdog
+{
+public:
+    explicit FifoWatchdog(std::string fifo, std::chrono::seconds patience = std::chrono::seconds(5))
+        : path(std::move(fifo)), wait(patience), thread([this] { watch(); })
+    {
+    }
+    ~FifoWatchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        wake.notify_one();
+        thread.join();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FifoWatchdog(const FifoWatchdog&) = delete;
+    FifoWatchdog& operator=(const FifoWatchdog&) = delete;
+
+    // True when it had to open the other end: something blocked on the FIFO.
+    bool fired() const { return firedFlag; }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (wake.wait_for(lock, wait, [this] { return done; }))
+            return;
+        firedFlag = true;
+        // Read and write at once: this unblocks a reader and a writer alike.
+        fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+    }
+
+    std::string path;
+    std::chrono::seconds wait;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+    std::atomic<bool> firedFlag{false};
+    int fd = -1;
+    std::thread thread;
+};
