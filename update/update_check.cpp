@@ -24,9 +24,11 @@ namespace {
 
 // A system-wide installation is read-only for the users who run it; each of
 // them then keeps the state in a data folder of their own.
-std::string userStateFilePath()
+std::string userStateFilePath(const std::string& userDataFolder)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString folder = userDataFolder.empty()
+        ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        : QString::fromLocal8Bit(userDataFolder.c_str());
     if (folder.isEmpty())
         return std::string();
     return (folder + QStringLiteral("/Quellvantor/") + QLatin1String(lic::stateFileName)).toLocal8Bit().toStdString();
@@ -46,9 +48,9 @@ void appendPiece(std::string& url, const QString& piece)
 
 CUpdateCheck::CUpdateCheck(quint32 identityHash_, const std::string& machineText_, int variant_, int hostVersion_,
                            int hostRevision_, const std::string& versionFileUrl_, const std::string& stateFolder,
-                           Clock clock_)
+                           Clock clock_, const std::string& userDataFolder)
     : folderStateFile((stateFolder.empty() ? VPath::getExecutableFolder() : stateFolder) + "/" + lic::stateFileName),
-      userStateFile(userStateFilePath()), variant(variant_), hostVersion(hostVersion_), hostRevision(hostRevision_),
+      userStateFile(userStateFilePath(userDataFolder)), variant(variant_), hostVersion(hostVersion_), hostRevision(hostRevision_),
       identityHash(identityHash_), machineText(machineText_),
       versionFileUrl(versionFileUrl_.empty() ? defaultVersionFileUrl() : versionFileUrl_), clock(std::move(clock_))
 {

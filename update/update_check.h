@@ -22,14 +22,15 @@ public:
     // Whole seconds since 1970 (UTC).
     using Clock = std::function<quint32()>;
 
-    // versionFileUrl, stateFolder and clock default to the build's web site,
-    // the host executable's folder and the system clock; tests pass their
-    // own. The state file is kept in stateFolder; where that cannot hold a
-    // readable and writable one, in the user's data folder
-    // (QStandardPaths::GenericDataLocation + "/Quellvantor").
+    // versionFileUrl, stateFolder, clock and userDataFolder default to the
+    // build's web site, the host executable's folder, the system clock and
+    // QStandardPaths::GenericDataLocation; tests pass their own. The state
+    // file is kept in stateFolder; where that cannot hold a readable and
+    // writable one, in userDataFolder + "/Quellvantor".
     CUpdateCheck(quint32 identityHash, const std::string& machineText, int variant, int hostVersion,
                  int hostRevision, const std::string& versionFileUrl = std::string(),
-                 const std::string& stateFolder = std::string(), Clock clock = VClock::currentSeconds);
+                 const std::string& stateFolder = std::string(), Clock clock = VClock::currentSeconds,
+                 const std::string& userDataFolder = std::string());
     // Aborts an outstanding request; an attempt whose outcome was never
     // recorded is recorded as the last check.
     ~CUpdateCheck() override;

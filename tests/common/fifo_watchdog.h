@@ -3,14 +3,14 @@
 // end until it goes, so that a write into the FIFO cannot raise SIGPIPE.
 #pragma once
 
+#include "special_file.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fcntl.h>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 class FifoWatchdog
 {
@@ -27,8 +27,7 @@ public:
         }
         wake.notify_one();
         thread.join();
-        if (fd >= 0)
-            ::close(fd);
+        testlib::closeFifo(fd);
     }
     FifoWatchdog(const FifoWatchdog&) = delete;
     FifoWatchdog& operator=(const FifoWatchdog&) = delete;
@@ -43,8 +42,7 @@ private:
         if (wake.wait_for(lock, wait, [this] { return done; }))
             return;
         firedFlag = true;
-        // Read and write at once: this unblocks a reader and a writer alike.
-        fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+        fd = testlib::openFifoEnds(path);
     }
 
     std::string path;

@@ -4,6 +4,7 @@
 
 #include "fifo_watchdog.h"
 #include "regular_file.h"
+#include "special_file.h"
 #include "working_directory_guard.h"
 
 #include <QDir>
@@ -13,10 +14,6 @@
 #include <QTest>
 #include <exception>
 #include <memory>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace {
 
@@ -40,30 +37,32 @@ QByteArray readFile(const QString& path)
 // What cannot be a state file, made at `path`; false when the test cannot.
 enum Special { Fifo, Folder, Socket, Device, LinkToFifo };
 
-bool makeSpecial(int special, const QString& path, int& socketFd)
+bool makeSpecial(int special, const QString& path)
 {
-    const QByteArray native = path.toLocal8Bit();
     switch (special) {
     case Fifo:
-        return mkfifo(native.constData(), 0600) == 0;
+        return testlib::makeSpecialFile(testlib::SpecialFile::Fifo, local8(path));
     case Folder:
         return QDir().mkpath(path);
-    case Socket: {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (native.size() >= int(sizeof address.sun_path))
-            return false;
-        qstrcpy(address.sun_path, native.constData());
-        socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
-        return socketFd >= 0 && bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
+    case Socket:
+        return testlib::makeSpecialFile(testlib::SpecialFile::Socket, local8(path));
     case Device:
-        return QFile::link(QStringLiteral("/dev/null"), path);
+        return testlib::makeSpecialFile(testlib::SpecialFile::LinkToDevice, local8(path));
     case LinkToFifo:
-        return mkfifo((native + ".fifo").constData(), 0600) == 0 && QFile::link(path + QStringLiteral(".fifo"), path);
+        return testlib::makeSpecialFile(testlib::SpecialFile::LinkToFifo, local8(path));
     }
     return false;
 }
+
+// Windows has folders at an ordinary path, but no FIFO, socket or device.
+// A macro: QSKIP must leave the test function itself.
+#ifdef Q_OS_WIN
+#define SKIP_WHERE_THE_SYSTEM_HAS_NONE(special)                                                        \
+    if ((special) != Folder)                                                                           \
+    QSKIP("no FIFO, socket or device at an ordinary path on Windows")
+#else
+#define SKIP_WHERE_THE_SYSTEM_HAS_NONE(special)
+#endif
 
 } // namespace
 
@@ -247,8 +246,8 @@ void VFileTest::onlyRegularFilesOpen()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("updtChck.dat");
-    int socketFd = -1;
-    QVERIFY(makeSpecial(special, path, socketFd));
+    SKIP_WHERE_THE_SYSTEM_HAS_NONE(special);
+    QVERIFY(makeSpecial(special, path));
     const QFileInfo before(path);
     {
         FifoWatchdog watchdog(local8(path));
@@ -263,8 +262,6 @@ void VFileTest::onlyRegularFilesOpen()
         QVERIFY(thrown);
         QVERIFY2(!watchdog.fired(), "blocked in opening a FIFO");
     }
-    if (socketFd >= 0)
-        ::close(socketFd);
     const QFileInfo after(path);
     QCOMPARE(after.isDir(), before.isDir());
     QCOMPARE(after.isFile(), before.isFile());
@@ -274,6 +271,9 @@ void VFileTest::onlyRegularFilesOpen()
 
 void VFileTest::linkToRegularFileOpens()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a link made on Windows is a shortcut file, not a symbolic link");
+#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString target = dir.filePath("real.dat");
@@ -320,8 +320,8 @@ void VFileTest::systemOpenChecksWhatItOpened()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("updtChck.dat");
-    int socketFd = -1;
-    QVERIFY(makeSpecial(special, path, socketFd));
+    SKIP_WHERE_THE_SYSTEM_HAS_NONE(special);
+    QVERIFY(makeSpecial(special, path));
     QFile file;
     {
         FifoWatchdog watchdog(local8(path));

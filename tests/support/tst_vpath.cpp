@@ -67,6 +67,9 @@ void VPathTest::executableFolderIsThisProgramsAskedOnce()
     const QString expected = QFileInfo(QStringLiteral(TST_VPATH_BINARY_DIR)).canonicalFilePath();
     QVERIFY(!expected.isEmpty());
     QCOMPARE(QString::fromLocal8Bit(first.c_str()), expected);
+    // Whatever separators the system answers with, the folder has slashes only.
+    QCOMPARE(systemExecutablePath(2000).find('\\') != std::string::npos, QDir::separator() == QLatin1Char('\\'));
+    QVERIFY2(first.find('\\') == std::string::npos, first.c_str());
 }
 
 // As GetModuleFileNameA does: a buffer too small for the path gets as much
@@ -90,7 +93,8 @@ void VPathTest::executablePathCutToFit()
     QFETCH(bool, addPathLength);
     const std::string full = systemExecutablePath(2000);
     QVERIFY(full.size() > 6 && full.size() < 1999);
-    QCOMPARE(QString::fromLocal8Bit(full.c_str()),
+    // The system's own separators: backslashes on Windows.
+    QCOMPARE(QDir::fromNativeSeparators(QString::fromLocal8Bit(full.c_str())),
              QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
     const std::size_t size = std::size_t(bufferSize) + (addPathLength ? full.size() : 0);
     const std::string expected = size == 0 ? std::string() : full.substr(0, size - 1);

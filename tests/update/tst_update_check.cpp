@@ -2,6 +2,7 @@
 // outcome, the failures, the schedule and the window, each with a state
 // file of its own.
 #include "fifo_watchdog.h"
+#include "special_file.h"
 #include "http_test_server.h"
 #include "update_check.h"
 #include "update_test_support.h"
@@ -16,8 +17,6 @@
 #include <QtTest>
 #include <limits>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace updatetest;
 
@@ -45,8 +44,7 @@ struct Fixture {
     bool ready() { return folder.isValid() && server.listen(); }
     QString statePath() const { return folder.filePath(QStringLiteral("updtChck.dat")); }
     QByteArray stateBytes() const { return fileBytes(statePath()); }
-    // Where the checker keeps its state when the state folder cannot: the
-    // data folder the environment names.
+    // Where the checker keeps its state when the state folder cannot.
     QString userDataFolder() const { return folder.filePath(QStringLiteral("user-data")); }
     QString userStatePath() const { return userDataFolder() + QStringLiteral("/Quellvantor/updtChck.dat"); }
     CUpdateCheck::Clock pinnedClock()
@@ -56,11 +54,10 @@ struct Fixture {
     void make(const QByteArray& url, quint32 identityHash = 77, int hostVersion = 40000, int hostRevision = 5,
               const std::string& stateFolder = std::string(), CUpdateCheck::Clock clock = VClock::currentSeconds)
     {
-        qputenv("XDG_DATA_HOME", userDataFolder().toLocal8Bit());
         checker = std::make_unique<CUpdateCheck>(identityHash, machineText, 1, hostVersion, hostRevision,
                                                  url.toStdString(),
                                                  stateFolder.empty() ? folder.path().toStdString() : stateFolder,
-                                                 std::move(clock));
+                                                 std::move(clock), userDataFolder().toLocal8Bit().toStdString());
     }
     void make() { make(server.url(versionPath)); }
     // The checker on this fixture's clock, starting at `start`.
@@ -125,12 +122,9 @@ private slots:
 
 void TestUpdateCheck::initTestCase()
 {
-    // The user's data folder is the one the environment names (main points
-    // it at a folder of the test's own).
-    const QString fromEnvironment = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
-    QVERIFY(!fromEnvironment.isEmpty());
-    QVERIFY(fromEnvironment.startsWith(QDir::tempPath()));
-    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), fromEnvironment);
+    // A checker of its own default would keep its state in a user data
+    // folder that main has made the test's own.
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), userDataFolder());
 }
 
 void TestUpdateCheck::firstCheck()
@@ -519,7 +513,7 @@ bool prepare(int place, const QString& path, quint32 seconds)
     case FolderOfThatName:
         return QDir().mkpath(path);
     case FifoOfThatName:
-        return mkfifo(path.toLocal8Bit().constData(), 0600) == 0;
+        return testlib::makeSpecialFile(testlib::SpecialFile::Fifo, path.toLocal8Bit().toStdString());
     case BelowRegularFile:
         return QDir().mkpath(QFileInfo(folder).path()) && writeFile(folder, "a file, not a folder");
     case ReadOnlyOld:
@@ -533,8 +527,7 @@ bool prepare(int place, const QString& path, quint32 seconds)
 QByteArray look(const QString& path)
 {
     const QFileInfo info(path);
-    struct stat status;
-    if (::stat(path.toLocal8Bit().constData(), &status) == 0 && S_ISFIFO(status.st_mode))
+    if (testlib::isFifo(path.toLocal8Bit().toStdString()))
         return "<fifo>";
     if (info.isDir())
         return "<folder>";
@@ -590,6 +583,10 @@ void TestUpdateCheck::stateFileChoice()
     QFETCH(int, user);
     QFETCH(bool, due);
     QFETCH(int, record);
+#ifdef Q_OS_WIN
+    if (program == FifoOfThatName)
+        QSKIP("no FIFO at an ordinary path on Windows");
+#endif
 
     Fixture f;
     QVERIFY(f.ready());

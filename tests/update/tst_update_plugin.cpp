@@ -2,6 +2,7 @@
 // loaded with the real loader beside the stand-in host: phases 4 to 6,
 // query 9, and shutting down while a request is outstanding.
 #include "fifo_watchdog.h"
+#include "special_file.h"
 #include "http_test_server.h"
 #include "machine_identity.h"
 #include "update_check.h"
@@ -15,9 +16,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QtTest>
 #include <memory>
-#include <sys/stat.h>
 
 using namespace updatetest;
 
@@ -65,8 +66,8 @@ void TestUpdatePlugin::initTestCase()
              qPrintable(QStringLiteral("port %1: %2").arg(LIC_UPDATE_PLUGIN_PORT).arg(server.errorString())));
     // The plug-in keeps its state file beside the running program: this test's.
     stateFile = QFileInfo(QCoreApplication::applicationFilePath()).path() + QStringLiteral("/updtChck.dat");
-    userStateFile = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Quellvantor/updtChck.dat");
-    QVERIFY(userStateFile.startsWith(QDir::tempPath()));
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), userDataFolder());
+    userStateFile = userDataFolder() + QStringLiteral("/Quellvantor/updtChck.dat");
 }
 
 void TestUpdatePlugin::init()
@@ -206,8 +207,12 @@ void TestUpdatePlugin::unusableStateFileBesideTheProgram_data()
 void TestUpdatePlugin::unusableStateFileBesideTheProgram()
 {
     QFETCH(bool, fifo);
+#ifdef Q_OS_WIN
     if (fifo)
-        QVERIFY(mkfifo(stateFile.toLocal8Bit().constData(), 0600) == 0);
+        QSKIP("no FIFO at an ordinary path on Windows");
+#endif
+    if (fifo)
+        QVERIFY(testlib::makeSpecialFile(testlib::SpecialFile::Fifo, stateFile.toLocal8Bit().toStdString()));
     else
         QVERIFY(QDir().mkpath(stateFile));
     server.answer(versionPath, 200, "last: 40000 rev5");
@@ -235,9 +240,7 @@ void TestUpdatePlugin::unusableStateFileBesideTheProgram()
     plugin.simEnd();
     plugin.unload();
     QCOMPARE(QFileInfo(stateFile).isDir(), !fifo);
-    struct stat status;
-    QVERIFY(::stat(stateFile.toLocal8Bit().constData(), &status) == 0);
-    QCOMPARE(S_ISFIFO(status.st_mode), fifo);
+    QCOMPARE(testlib::isFifo(stateFile.toLocal8Bit().toStdString()), fifo);
 }
 
 // An init that leaves the standard edition ends the checker: its waiting

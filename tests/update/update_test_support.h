@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkProxy>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -139,24 +140,39 @@ inline QStringList testArguments(const QStringList& given)
     return arguments;
 }
 
-// Points the user's home and data folder (HOME, XDG_DATA_HOME) at a folder
-// of the test's own for the life of the process, before anything asks
-// QStandardPaths: the checker keeps its state there when the program's
-// folder cannot, and no test may write into the real home.
+// Makes the user's data folder one of the test's own for the life of the
+// process, before anything asks QStandardPaths: the checker keeps its state
+// there when the program's folder cannot, and no test may write into the
+// real one. Elsewhere the environment names it (HOME, XDG_DATA_HOME);
+// Windows asks the system, so there Qt's test mode gives a folder of its own
+// below the user's, and the tests clear what they put there.
 class UserDataFolder
 {
 public:
     UserDataFolder()
     {
+#ifdef Q_OS_WIN
+        QStandardPaths::setTestModeEnabled(true);
+#else
         qputenv("HOME", home.path().toLocal8Bit());
-        qputenv("XDG_DATA_HOME", dataFolder().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+#endif
     }
     bool isValid() const { return home.isValid(); }
-    QString dataFolder() const { return home.filePath(QStringLiteral("data")); }
 
 private:
     QTemporaryDir home;
 };
+
+// The folder UserDataFolder made the user's.
+inline QString userDataFolder()
+{
+#ifdef Q_OS_WIN
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+#else
+    return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+#endif
+}
 
 #define LIC_UPDATE_TEST_MAIN(TestClass)                                                                           \
     int main(int argc, char** argv)                                                                              \

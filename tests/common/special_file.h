@@ -1,0 +1,20 @@
+// Files that are no regular file, made for a test: FIFOs, sockets and links
+// to devices. Windows has none of these at an ordinary path.
+#pragma once
+
+#include <string>
+
+namespace testlib {
+
+enum class SpecialFile { Fifo, Socket, LinkToDevice, LinkToFifo };
+
+// Makes one at the path; false when it could not, or the system has none.
+bool makeSpecialFile(SpecialFile kind, const std::string& path);
+bool isFifo(const std::string& path);
+
+// Opens both ends of a FIFO without blocking: whoever waits in opening the
+// other end comes back. -1 when the path is none; closeFifo gives it back.
+int openFifoEnds(const std::string& path);
+void closeFifo(int handle);
+
+} // namespace testlib

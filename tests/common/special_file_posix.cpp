@@ -1,0 +1,70 @@
+#include "special_file.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace testlib {
+
+namespace {
+
+bool makeFifo(const std::string& path)
+{
+    return mkfifo(path.c_str(), 0600) == 0;
+}
+
+// A bound socket leaves its file behind when it is closed.
+bool makeSocket(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return bound;
+}
+
+} // namespace
+
+bool makeSpecialFile(SpecialFile kind, const std::string& path)
+{
+    switch (kind) {
+    case SpecialFile::Fifo:
+        return makeFifo(path);
+    case SpecialFile::Socket:
+        return makeSocket(path);
+    case SpecialFile::LinkToDevice:
+        return symlink("/dev/null", path.c_str()) == 0;
+    case SpecialFile::LinkToFifo:
+        return makeFifo(path + ".fifo") && symlink((path + ".fifo").c_str(), path.c_str()) == 0;
+    }
+    return false;
+}
+
+bool isFifo(const std::string& path)
+{
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+int openFifoEnds(const std::string& path)
+{
+    // Read and write at once: this unblocks a reader and a writer alike.
+    return isFifo(path) ? ::open(path.c_str(), O_RDWR | O_NONBLOCK) : -1;
+}
+
+void closeFifo(int handle)
+{
+    if (handle >= 0)
+        ::close(handle);
+}
+
+} // namespace testlib
