@@ -62,33 +62,12 @@ endif()
 if(NOT EXISTS /usr/lib/wine/wine64)
   return()
 endif()
-# Links to Qt's DLLs and to those of the MinGW runtime they and our programs
-# load, in one folder, so that WINEPATH names one folder: a list of them
-# needs semicolons, which a CMake list of arguments loses.
-set(lic_wine_dlls "${CMAKE_BINARY_DIR}/mingw-dlls")
-file(REMOVE_RECURSE "${lic_wine_dlls}")
-file(MAKE_DIRECTORY "${lic_wine_dlls}")
-file(GLOB lic_dlls "${LIC_WINDOWS_QT_PREFIX}/bin/*.dll")
-foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
-    OUTPUT_VARIABLE lic_dll OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT IS_ABSOLUTE "${lic_dll}")
-    message(FATAL_ERROR "${CMAKE_CXX_COMPILER} knows no ${dll}")
-  endif()
-  list(APPEND lic_dlls "${lic_dll}")
-endforeach()
-foreach(dll IN LISTS lic_dlls)
-  get_filename_component(lic_name "${dll}" NAME)
-  get_filename_component(dll "${dll}" REALPATH)
-  file(CREATE_LINK "${dll}" "${lic_wine_dlls}/${lic_name}" SYMBOLIC)
-endforeach()
-
 # Wine hands WINEQT_* to the program as QT_*: QT_FORCE_STDERR_LOGGING sends
 # Qt Test's report to stdout (and qDebug to stderr), which Qt otherwise gives
 # to OutputDebugString when no console is attached. WINEDLLOVERRIDES: no
 # prompt to install Mono or Gecko when Wine first fills the prefix; nothing
 # here needs them.
 set(CMAKE_CROSSCOMPILING_EMULATOR
-  env "WINEPREFIX=${CMAKE_BINARY_DIR}/wine" "WINEPATH=${lic_wine_dlls}"
+  env "WINEPREFIX=${CMAKE_BINARY_DIR}/wine"
   WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=" WINEQT_FORCE_STDERR_LOGGING=1
   /usr/lib/wine/wine64)

@@ -69,12 +69,6 @@ enable_deb_src() {
   esac
 }
 
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
 version=$(source_version || true)
 
 if [ "$mode" = prefix ]; then
@@ -87,6 +81,12 @@ if [ "$mode" = prefix ]; then
   exit 0
 fi
 
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
 if [ ${#missing[@]} -gt 0 ] || [ -z "$version" ]; then
   if [ "$(id -u)" -ne 0 ]; then
     if [ -z "$version" ]; then

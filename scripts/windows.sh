@@ -33,8 +33,5 @@ if [ "$mode" = plugin ]; then
 fi
 
 cmake --build "$build" -j "$jobs"
-# A Wine prefix of the build's own, made before the tests so that they do
-# not race to create it.
-env WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-  /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
+# The Wine prefix is the build's own ($build/wine), started by the first test.
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
