@@ -23,9 +23,9 @@ prefix=$(scripts/windows-qt.sh | tail -n 1)
 build=${WINDOWS_BUILD_DIR:-build-windows}
 jobs=${JOBS:-$(nproc)}
 
+# One build folder for both: the plug-in alone builds only its own target.
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DLIC_WINDOWS_QT_PREFIX="$prefix" -DBUILD_TESTING=$([ "$mode" = test ] && echo ON || echo OFF) \
-  ${CMAKE_ARGS:-} >/dev/null
+  -DLIC_WINDOWS_QT_PREFIX="$prefix" -DBUILD_TESTING=ON ${CMAKE_ARGS:-} >/dev/null
 if [ "$mode" = plugin ]; then
   cmake --build "$build" -j "$jobs" --target quellvantorLic_bundle
   echo "The Windows plug-in and the DLLs it needs: $build/quellvantorLic/"
