@@ -146,11 +146,17 @@ void TestUpdateCheck::outcomes_data()
     QTest::newRow("newer version") << int(Answer) << 200 << QByteArray(workedNewer) << newer << true;
     QTest::newRow("bug-fix revision") << int(Answer) << 200 << QByteArray(workedBugFix) << bugFix << true;
     QTest::newRow("up to date") << int(Answer) << 200 << QByteArray("last: 40000 rev5") << upToDateText() << false;
-    QTest::newRow("empty body") << int(Answer) << 200 << QByteArray() << upToDateText() << false;
     QTest::newRow("CR LF version file") << int(Answer) << 200 << QByteArray(workedNewer).replace("\n", "\r\n")
                                         << newer << true;
-    QTest::newRow("two spaces after last:") << int(Answer) << 200 << QByteArray("last:  40100 rev2")
-                                            << upToDateText() << false;
+    // Whatever is no version file fails: a check it cannot make is never up to date.
+    QTest::newRow("empty body") << int(Answer) << 200 << QByteArray() << failed << false;
+    QTest::newRow("an HTML login page")
+        << int(Answer) << 200
+        << QByteArray("<!DOCTYPE html>\n<html><head><title>Guest WiFi</title></head>\n"
+                      "<body><form action=\"/login\">Please log in</form></body></html>\n")
+        << failed << false;
+    QTest::newRow("two spaces after last:") << int(Answer) << 200 << QByteArray("last:  40100 rev2") << failed
+                                            << false;
     QTest::newRow("redirect followed") << int(Redirect) << 200 << QByteArray(workedNewer) << newer << true;
     QTest::newRow("HTTP 404") << int(Answer) << 404 << QByteArray(workedNewer) << failed << false;
     QTest::newRow("HTTP 500") << int(Answer) << 500 << QByteArray(workedNewer) << failed << false;
