@@ -45,6 +45,7 @@ private:
     bool readStateFile(float& lastCheck, float& lastNotification);
     bool writeStateFile(float lastCheck, float lastNotification);
     void sendRequest();
+    void cutOversizedReply(qint64 bytesReceived, qint64 bytesAnnounced);
     void releaseRequest();
 
     std::string pendingMessage;
@@ -61,6 +62,8 @@ private:
     QNetworkAccessManager* networkManager = nullptr;
     QNetworkReply* reply = nullptr;
     QTimer* timer = nullptr;
+    // The reply brought more than a version file can be and was aborted.
+    bool replyCut = false;
     int variant;
     int hostVersion;
     int hostRevision;
