@@ -9,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 #include <limits>
@@ -168,6 +170,48 @@ HttpTestServer::Source linesSource(qint64 size, bool chunked)
     };
 }
 
+// A server on a thread of its own: it goes on sending while the main thread
+// is busy, as a host's may be after phase 6.
+class ServerThread : public QThread
+{
+public:
+    ServerThread(QByteArray head, qint64 size) : head(std::move(head)), size(size) {}
+    ~ServerThread() override { stop(); }
+
+    // Listening, or 0 when it could not.
+    quint16 start()
+    {
+        QThread::start();
+        listening.acquire();
+        return port;
+    }
+    // What became of its one streamed reply; once stopped.
+    HttpTestServer::StreamReport stop()
+    {
+        quit();
+        wait();
+        return report;
+    }
+
+private:
+    void run() override
+    {
+        HttpTestServer server;
+        const qint64 bytes = size;
+        server.stream(versionPath, head, [bytes] { return linesSource(bytes, false); });
+        port = server.listen() ? server.port() : 0;
+        listening.release();
+        exec();
+        report = server.streams().value(0);
+    }
+
+    QByteArray head;
+    qint64 size;
+    quint16 port = 0;
+    QSemaphore listening;
+    HttpTestServer::StreamReport report;
+};
+
 QString shown(const std::string& text)
 {
     return QString::fromLatin1(QByteArray::fromStdString(text.substr(0, 2000)).toPercentEncoding(" :.,-+"));
@@ -184,6 +228,7 @@ class TestUpdateCheck : public QObject
 private slots:
     void boundedReply_data();
     void boundedReply();
+    void floodWhileHostBusy();
     void firstCheck();
     void outcomes_data();
     void outcomes();
@@ -423,6 +468,32 @@ void TestUpdateCheck::boundedReply()
     }
     QCOMPARE(f.checker->findChildren<QObject*>(), QList<QObject*>());
     QCOMPARE(floatAt(f.stateBytes(), 0), floatAt(f.stateBytes(), 4));
+}
+
+// The host's main thread is busy while a fast server floods the reply: Qt's
+// own thread may take in no more than the reply's read buffer meanwhile.
+void TestUpdateCheck::floodWhileHostBusy()
+{
+    const qint64 size = 200000000;
+    ServerThread serverThread("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n", size);
+    const quint16 port = serverThread.start();
+    QVERIFY(port != 0);
+    Fixture f;
+    QVERIFY(f.folder.isValid());
+    f.make("http://127.0.0.1:" + QByteArray::number(port) + versionPath);
+    StdoutCapture capture;
+    resetPeakMemory();
+    const qint64 peakBefore = peakMemoryKb();
+    f.checker->checkForUpdate();
+    QThread::msleep(1000);
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    const qint64 grownKb = peakMemoryKb() - peakBefore;
+    const HttpTestServer::StreamReport report = serverThread.stop();
+    QVERIFY2(out == checkingLine() + failedText(site) + "\n", qPrintable(shown(out)));
+    QVERIFY2(grownKb < 64 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 MB").arg(grownKb / 1024.0)));
+    QVERIFY2(!report.complete && report.sent < size,
+             qPrintable(QStringLiteral("the server sent %1 bytes of %2").arg(report.sent).arg(size)));
 }
 
 // Whatever arrives, one outcome is printed and recorded.
