@@ -49,10 +49,12 @@ void registerReplyBenchmarks()
              minSeconds);
     repeated(benchmark::RegisterBenchmark("reply_64KiB", [](benchmark::State& s) { handleReply(s, 64 * 1024); }),
              minSeconds);
-    repeated(benchmark::RegisterBenchmark("reply_4MiB", [](benchmark::State& s) { handleReply(s, 4 * 1024 * 1024); }),
+    // The largest body that is parsed at all.
+    repeated(benchmark::RegisterBenchmark("reply_1MiB",
+                                          [](benchmark::State& s) { handleReply(s, lic::maxReplyBodySize); }),
              minSeconds);
     addGoal({"reply_per_byte_64KiB_vs_1KiB", "reply_64KiB", "reply_1KiB", 1.5, Unit::Byte});
-    addGoal({"reply_per_byte_4MiB_vs_1KiB", "reply_4MiB", "reply_1KiB", 1.5, Unit::Byte});
+    addGoal({"reply_per_byte_1MiB_vs_1KiB", "reply_1MiB", "reply_1KiB", 1.5, Unit::Byte});
 }
 
 } // namespace bench

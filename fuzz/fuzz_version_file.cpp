@@ -1,6 +1,8 @@
 // Any bytes as the reply body, for any host version and revision: the reply
 // handler's pure part must agree with the plain reading of the rules, give
-// exactly one outcome, and never crash or trip a sanitizer.
+// exactly one outcome (failed when the body holds no version number or is
+// over the limit), print no control characters, and never crash or trip a
+// sanitizer.
 //
 // Input layout: the body, then the host version and revision as two 32-bit
 // little-endian numbers in the last 8 bytes. Shorter inputs are all body,
@@ -31,6 +33,16 @@ bool startsWith(const std::string& text, const std::string& prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+bool printable(const std::string& text)
+{
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte <= 0x08 || (byte >= 0x0B && byte <= 0x1F) || byte == 0x7F)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -50,25 +62,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(parsed.latestRevision == expected.latestRevision, "latest revision differs from the plain reading");
     require(parsed.changes == expected.changes, "change list differs from the plain reading");
     require(parsed.revisions == expected.revisions, "revision list differs from the plain reading");
+    require(parsed.hasLatestVersion == expected.hasLatestVersion, "finding a version differs from the plain reading");
 
     const std::string notification = lic::notificationText(parsed, hostVersion, hostRevision);
     require(notification == reference::notification(expected, hostVersion, hostRevision),
             "notification differs from the plain reading");
 
-    // Exactly one of the three outcomes of a good reply, and the printed
-    // line is that outcome with one line feed.
+    // Exactly one of the four outcomes of a good reply, and the printed
+    // line is that outcome with one line feed. Without a version number the
+    // body is no version file: failed, never up to date.
+    const bool usable = expected.hasLatestVersion && body.size() <= lic::maxReplyBodySize;
     const lic::CheckOutcome good = lic::checkOutcome(true, body, hostVersion, hostRevision, 1.7e9f, 0.0f, 604800.0f);
     const bool newer = startsWith(good.printed, "A new Quellvantor version is available for download: Quellvantor V");
     const bool bugFix = startsWith(good.printed, "A bug fix Quellvantor version is available for download: Quellvantor V");
     const bool upToDate = good.printed == lic::upToDateText() + "\n";
-    require(int(newer) + int(bugFix) + int(upToDate) == 1, "not exactly one outcome");
-    require(newer == (hostVersion < parsed.latestVersion), "newer-version outcome against the numbers");
-    require(bugFix == (parsed.latestVersion == hostVersion && hostRevision < parsed.latestRevision),
+    const bool failedGood = good.printed == lic::failedText() + "\n";
+    require(int(newer) + int(bugFix) + int(upToDate) + int(failedGood) == 1, "not exactly one outcome");
+    require(failedGood == !usable, "failed outcome against finding a version");
+    require(newer == (usable && hostVersion < parsed.latestVersion), "newer-version outcome against the numbers");
+    require(bugFix == (usable && parsed.latestVersion == hostVersion && hostRevision < parsed.latestRevision),
             "bug-fix outcome against the numbers");
-    require(good.notification == notification, "the handler's notification is not the composed one");
-    require(upToDate ? good.notification.empty() : good.printed == good.notification + "\n",
+    require(good.notification == (usable ? notification : std::string()),
+            "the handler's notification is not the composed one");
+    require(upToDate || failedGood ? good.notification.empty() : good.printed == good.notification + "\n",
             "printed line and notification disagree");
+    require(printable(good.printed), "a control character in the printed text");
     require(good.opensWindow, "a run-out window stays closed");
+
+    // The same bytes at the front of a body past the limit: failed, whatever
+    // they say, and without parsing the rest.
+    static std::string oversized(lic::maxReplyBodySize + 1, '\n');
+    if (body.size() <= lic::maxReplyBodySize) {
+        oversized.replace(0, body.size(), body);
+        const lic::CheckOutcome cut = lic::checkOutcome(true, oversized, hostVersion, hostRevision, 1.7e9f, 0.0f,
+                                                        604800.0f);
+        require(cut.printed == lic::failedText() + "\n" && cut.notification.empty(), "a body past the limit");
+    }
 
     // A failed reply never reads the body.
     const lic::CheckOutcome failed = lic::checkOutcome(false, body, hostVersion, hostRevision, 1.7e9f, 1.7e9f, 604800.0f);

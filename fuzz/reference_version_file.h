@@ -90,6 +90,7 @@ inline bool stringToInt(const std::string& text, int& target)
 struct VersionFile {
     int latestVersion = 0;
     int latestRevision = 0;
+    bool hasLatestVersion = false; // some "last:" line's version word parsed
     std::string changes;
     std::string revisions;
 };
@@ -105,7 +106,8 @@ inline VersionFile parse(std::string text)
         if (word == "last:") {
             if (!extractWord(line, word))
                 continue;
-            stringToInt(word, file.latestVersion);
+            if (stringToInt(word, file.latestVersion))
+                file.hasLatestVersion = true;
             if (!extractWord(line, word))
                 continue;
             word.erase(0, 3);
@@ -123,6 +125,19 @@ inline VersionFile parse(std::string text)
     return file;
 }
 
+// The bytes 0x00-0x08, 0x0B-0x1F and 0x7F are dropped; all others stay.
+inline std::string printable(const std::string& text)
+{
+    std::string kept;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte <= 0x08 || (byte >= 0x0B && byte <= 0x1F) || byte == 0x7F)
+            continue;
+        kept += c;
+    }
+    return kept;
+}
+
 inline std::string versionText(int version)
 {
     return std::to_string(version / 10000) + "." + std::to_string((version % 10000) / 100) + "."
@@ -135,11 +150,12 @@ inline std::string notification(const VersionFile& file, int hostVersion, int ho
         + " to download the last Quellvantor version.";
     if (hostVersion < file.latestVersion)
         return "A new Quellvantor version is available for download: Quellvantor V"
-            + versionText(file.latestVersion) + "\n\nMain changes in that version:\n" + file.changes + closing;
+            + versionText(file.latestVersion) + "\n\nMain changes in that version:\n" + printable(file.changes)
+            + closing;
     if (file.latestVersion == hostVersion && hostRevision < file.latestRevision)
         return "A bug fix Quellvantor version is available for download: Quellvantor V"
             + versionText(file.latestVersion) + " rev" + std::to_string(file.latestRevision)
-            + "\n\nRevisions:\n" + file.revisions + closing;
+            + "\n\nRevisions:\n" + printable(file.revisions) + closing;
     return std::string();
 }
 

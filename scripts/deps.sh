@@ -5,10 +5,11 @@
 set -euo pipefail
 
 # The plug-in, the stand-in hosts and the demo (fonts-dejavu-core: text in
-# the demo's window). Callers name what else they need: the hardening checks
+# the demo's window; zlib1g-dev: the compressed replies of the update
+# check's tests). Callers name what else they need: the hardening checks
 # clang, its runtime (libFuzzer, sanitizers) and valgrind; make bench
 # libbenchmark-dev.
-packages=(cmake make g++ pkg-config qtbase5-dev libboost-dev binutils fonts-dejavu-core "$@")
+packages=(cmake make g++ pkg-config qtbase5-dev libboost-dev zlib1g-dev binutils fonts-dejavu-core "$@")
 
 missing=()
 for package in "${packages[@]}"; do

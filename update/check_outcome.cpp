@@ -26,8 +26,13 @@ CheckOutcome checkOutcome(bool good, std::string_view body, int hostVersion, int
                           float lastNotification, float notificationPeriod)
 {
     CheckOutcome outcome;
-    if (good)
-        outcome.notification = notificationText(parseVersionFile(body), hostVersion, hostRevision);
+    good = good && body.size() <= maxReplyBodySize;
+    if (good) {
+        const VersionFile file = parseVersionFile(body);
+        good = file.hasLatestVersion;
+        if (good)
+            outcome.notification = notificationText(file, hostVersion, hostRevision);
+    }
     outcome.opensWindow = notificationWindowRunOut(now, lastNotification, notificationPeriod);
     if (!outcome.notification.empty())
         outcome.printed = outcome.notification;

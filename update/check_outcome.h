@@ -2,10 +2,15 @@
 // new notification window. Pure, so the reply slot only moves bytes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace lic {
+
+// The most a version file can be: a longer reply is no version file, and the
+// checker stops receiving it once it has gone past this.
+constexpr std::size_t maxReplyBodySize = 1024 * 1024;
 
 std::string upToDateText();
 std::string failedText();
@@ -23,7 +28,9 @@ struct CheckOutcome {
 };
 
 // `good`: the reply finished without error or redirection target; only
-// then is `body` parsed.
+// then is `body` parsed. A body over maxReplyBodySize, or one without a
+// version number on a "last:" line, makes the check failed: a failure is
+// never reported as up to date.
 CheckOutcome checkOutcome(bool good, std::string_view body, int hostVersion, int hostRevision, float now,
                           float lastNotification, float notificationPeriod);
 

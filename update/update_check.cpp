@@ -62,11 +62,11 @@ CUpdateCheck::~CUpdateCheck()
         timer->stop();
         timer->deleteLater();
     }
-    if (reply) {
-        // Completes an unfinished reply at once: replyFinished runs from here
-        // and records the failed check itself.
-        reply->abort();
-        reply->deleteLater();
+    if (QNetworkReply* outstanding = reply) {
+        // Completes an unfinished reply at once: replyFinished runs from here,
+        // records the failed check and releases the request itself.
+        outstanding->abort();
+        outstanding->deleteLater();
     }
     if (networkManager)
         networkManager->deleteLater();
@@ -172,16 +172,27 @@ void CUpdateCheck::sendRequest()
     releaseRequest();
     checkPending = true;
     requestOutstanding = true;
+    replyCut = false;
     networkManager = new QNetworkAccessManager(this);
     lic::keepNetworkLibraryLoaded();
     timer = new QTimer(this);
+    // A coarse timer may fire up to 5 % early.
+    timer->setTimerType(Qt::PreciseTimer);
     timer->start(replyTimeout);
     connect(networkManager, &QNetworkAccessManager::finished, this, &CUpdateCheck::replyFinished);
     connect(timer, &QTimer::timeout, this, &CUpdateCheck::handleTimeOut);
 
     QNetworkRequest request(QUrl(QString::fromUtf8(url.c_str()), QUrl::TolerantMode));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Otherwise Qt asks for gzip and inflates whatever comes in its own
+    // thread, without bound and past an abort; the bytes as sent can be
+    // counted and cut off.
+    request.setRawHeader("Accept-Encoding", "identity");
     reply = networkManager->get(request);
+    // Qt stops reading from the socket while this much waits unread, and
+    // may stop a socket read or so short of it: with twice the limit an
+    // oversized body always gets past the limit and is cut there.
+    reply->setReadBufferSize(2 * static_cast<qint64>(lic::maxReplyBodySize));
     connect(reply, &QNetworkReply::readyRead, this, &CUpdateCheck::slotReadyRead);
     connect(reply, &QNetworkReply::downloadProgress, this, &CUpdateCheck::replyDownloadProgress);
 #if QT_VERSION >= QT_VERSION_CHECK(5, 15, 0)
@@ -191,8 +202,10 @@ void CUpdateCheck::sendRequest()
 #endif
 }
 
-// The objects of an earlier, handled request: without this its timer could
-// still abort the new reply, and every day's check would leave a manager.
+// The objects of a handled request. A live manager keeps Qt's network
+// polling waking the host for the rest of its run, and a timer left behind
+// could still abort a later reply. May run nested in an abort(): deleteLater
+// only.
 void CUpdateCheck::releaseRequest()
 {
     if (timer) {
@@ -234,9 +247,11 @@ void CUpdateCheck::replyFinished(QNetworkReply* finished)
         bool good = false;
         QByteArray body;
         const QVariant redirect = finished->attribute(QNetworkRequest::RedirectionTargetAttribute);
-        if (finished->error() == QNetworkReply::NoError && redirect.isNull()) {
+        if (!replyCut && finished->error() == QNetworkReply::NoError && redirect.isNull()) {
             good = true;
-            body = finished->readAll();
+            // One byte past the limit is enough to see that the body is no
+            // version file.
+            body = finished->read(static_cast<qint64>(lic::maxReplyBodySize) + 1);
         }
         const float now = currentTime();
         const lic::CheckOutcome outcome
@@ -248,15 +263,39 @@ void CUpdateCheck::replyFinished(QNetworkReply* finished)
         }
         lic::consolePrint("%s", outcome.printed.c_str());
         recordCheck(now);
+        releaseRequest();
     } catch (...) {
     }
 }
 
-void CUpdateCheck::replyDownloadProgress(qint64, qint64) {}
+void CUpdateCheck::replyDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
+{
+    cutOversizedReply(bytesReceived, bytesTotal);
+}
 
 void CUpdateCheck::slotError(QNetworkReply::NetworkError) {}
 
-void CUpdateCheck::slotReadyRead() {}
+// Every arrival of bytes comes here; downloadProgress is throttled by Qt.
+void CUpdateCheck::slotReadyRead()
+{
+    if (reply)
+        cutOversizedReply(reply->bytesAvailable(), reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+}
+
+// More than a version file can be: stop receiving at once, so that memory
+// and parsing stay bounded whatever a server sends. The abort completes the
+// reply, and replyFinished, run from inside it, records a failed check.
+void CUpdateCheck::cutOversizedReply(qint64 bytesReceived, qint64 bytesAnnounced)
+{
+    const auto limit = static_cast<qint64>(lic::maxReplyBodySize);
+    if (!reply || replyCut || (bytesReceived <= limit && bytesAnnounced <= limit))
+        return;
+    try {
+        replyCut = true;
+        reply->abort();
+    } catch (...) {
+    }
+}
 
 void CUpdateCheck::handleTimeOut()
 {

@@ -61,6 +61,7 @@ private:
     void recordCheck(float now);
     float currentTime() const;
     void sendRequest();
+    void cutOversizedReply(qint64 bytesReceived, qint64 bytesAnnounced);
     void releaseRequest();
 
     std::string pendingMessage;
@@ -85,6 +86,8 @@ private:
     QNetworkAccessManager* networkManager = nullptr;
     QNetworkReply* reply = nullptr;
     QTimer* timer = nullptr;
+    // The reply brought more than a version file can be and was aborted.
+    bool replyCut = false;
     int variant;
     int hostVersion;
     int hostRevision;

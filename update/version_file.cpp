@@ -3,6 +3,7 @@
 #include "build_settings.h"
 
 #include <algorithm>
+#include <iterator>
 #include <boost/format.hpp>
 #include <boost/lexical_cast.hpp>
 
@@ -20,6 +21,13 @@ bool startsWith(std::string_view text, std::string_view prefix)
 void dropLineEndsAtStart(std::string_view& text)
 {
     text.remove_prefix(std::min(text.find_first_not_of(lineEnds), text.size()));
+}
+
+// Line feed stays: it separates the entries of a list.
+bool isControlCharacter(char c)
+{
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F;
 }
 
 std::string closingText()
@@ -99,7 +107,8 @@ VersionFile parseVersionFile(std::string_view body)
         if (word == "last:") {
             if (!extractWord(line, word))
                 continue;
-            stringToInt(word, file.latestVersion);
+            if (stringToInt(word, file.latestVersion))
+                file.hasLatestVersion = true;
             if (!extractWord(line, word))
                 continue;
             word.remove_prefix(std::min<std::size_t>(3, word.size()));
@@ -117,16 +126,24 @@ VersionFile parseVersionFile(std::string_view body)
     return file;
 }
 
+std::string printableText(std::string_view text)
+{
+    std::string printable;
+    printable.reserve(text.size());
+    std::remove_copy_if(text.begin(), text.end(), std::back_inserter(printable), isControlCharacter);
+    return printable;
+}
+
 std::string notificationText(const VersionFile& file, int hostVersion, int hostRevision)
 {
     if (hostVersion < file.latestVersion)
         return "A new Quellvantor version is available for download: Quellvantor V"
-            + versionString(file.latestVersion) + "\n\nMain changes in that version:\n" + file.changes
+            + versionString(file.latestVersion) + "\n\nMain changes in that version:\n" + printableText(file.changes)
             + closingText();
     if (file.latestVersion == hostVersion && hostRevision < file.latestRevision)
         return "A bug fix Quellvantor version is available for download: Quellvantor V"
             + versionString(file.latestVersion) + " rev" + intToString(file.latestRevision)
-            + "\n\nRevisions:\n" + file.revisions + closingText();
+            + "\n\nRevisions:\n" + printableText(file.revisions) + closingText();
     return std::string();
 }
 

@@ -10,6 +10,9 @@ namespace lic {
 struct VersionFile {
     int latestVersion = 0;
     int latestRevision = 0;
+    // Some "last:" line gave a version number: without one the reply is no
+    // version file at all (an empty body, a login page, garbage).
+    bool hasLatestVersion = false;
     std::string changes;   // entries separated by "\n"
     std::string revisions; // entries separated by "\n"
 };
@@ -17,8 +20,13 @@ struct VersionFile {
 VersionFile parseVersionFile(std::string_view body);
 
 // The newer-version or bug-fix text for a host of that version and revision,
-// or empty when the host is up to date.
+// or empty when the host is up to date. The lists go in printable only.
 std::string notificationText(const VersionFile& file, int hostVersion, int hostRevision);
+
+// The text without control characters (0x00-0x08, 0x0B-0x1F, 0x7F), so that
+// a reply cannot steer the terminal it is printed on. Tab and line feed stay,
+// and so do bytes of 0x80 and above.
+std::string printableText(std::string_view text);
 
 // "major.minor.patch" of a version number (40100 is "4.1.0").
 std::string versionString(int version);

@@ -9,6 +9,9 @@
 #include <QList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
+#include <functional>
+#include <memory>
 
 class HttpTestServer
 {
@@ -17,6 +20,17 @@ public:
         Answer,      // the canned bytes, then close
         NeverAnswer, // reads the request and keeps the connection open, silent
         CloseAtOnce, // closes the connection without a word
+        Stream,      // the canned head, then a body made as the client takes it
+    };
+
+    // The next piece of a streamed body; empty when the body is complete.
+    using Source = std::function<QByteArray()>;
+
+    // What became of one streamed reply.
+    struct StreamReport {
+        qint64 sent = 0;       // body bytes the socket took
+        bool complete = false; // the source ran dry and the server closed
+        bool ended = false;    // the connection is gone
     };
 
     HttpTestServer()
@@ -45,10 +59,20 @@ public:
     void raw(const QByteArray& path, const QByteArray& bytes) { routes[path] = {Kind::Answer, bytes}; }
     void neverAnswer(const QByteArray& path) { routes[path] = {Kind::NeverAnswer, {}}; }
     void closeAtOnce(const QByteArray& path) { routes[path] = {Kind::CloseAtOnce, {}}; }
+    // `head` (status line and headers, up to the blank line), then the
+    // pieces of a fresh source for each request. Only a short queue is kept
+    // on the socket, so a body of any size is never held whole and a client
+    // that stops reading stops the source.
+    void stream(const QByteArray& path, const QByteArray& head, std::function<Source()> makeSource)
+    {
+        routes[path] = {Kind::Stream, head, std::move(makeSource)};
+    }
 
     // Request targets (path and query) in arrival order.
     const QList<QByteArray>& requests() const { return received; }
     void clearRequests() { received.clear(); }
+    // One report per streamed reply, in arrival order.
+    const QList<StreamReport>& streams() const { return streamed; }
 
     static QByteArray response(int status, const QByteArray& body, const QByteArray& extraHeaders = {})
     {
@@ -61,7 +85,10 @@ private:
     struct Route {
         Kind kind;
         QByteArray bytes;
+        std::function<Source()> makeSource = {};
     };
+
+    static constexpr qint64 streamQueue = 256 * 1024;
 
     static QByteArray reason(int status)
     {
@@ -110,12 +137,44 @@ private:
             socket->write(chosen.bytes);
             socket->disconnectFromHost();
             break;
+        case Kind::Stream:
+            startStream(socket, chosen);
+            break;
         }
+    }
+
+    void startStream(QTcpSocket* socket, const Route& route)
+    {
+        const int index = streamed.size();
+        streamed.append(StreamReport{});
+        auto source = std::make_shared<Source>(route.makeSource());
+        auto feed = [this, socket, source, index] {
+            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < streamQueue) {
+                const QByteArray piece = (*source)();
+                if (piece.isEmpty()) {
+                    streamed[index].complete = true;
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(piece);
+            }
+        };
+        auto written = std::make_shared<qint64>(-route.bytes.size());
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, index, written, feed](qint64 bytes) {
+            *written += bytes;
+            streamed[index].sent = std::max<qint64>(0, *written);
+            if (!streamed[index].complete)
+                feed();
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, index] { streamed[index].ended = true; });
+        socket->write(route.bytes);
+        feed();
     }
 
     QHash<QByteArray, Route> routes;
     QHash<QTcpSocket*, QByteArray> pending;
     QList<QByteArray> received;
+    QList<StreamReport> streamed;
     // Last, so it goes first: its sockets signal into the members above as
     // they close.
     QTcpServer server;

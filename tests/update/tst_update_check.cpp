@@ -4,6 +4,7 @@
 #include "fifo_watchdog.h"
 #include "special_file.h"
 #include "http_test_server.h"
+#include "peak_memory.h"
 #include "update_check.h"
 #include "update_test_support.h"
 
@@ -12,11 +13,16 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 #include <limits>
 #include <memory>
+#include <utility>
+#include <zlib.h>
 
 using namespace updatetest;
 
@@ -83,6 +89,136 @@ QByteArray times(float check, float window)
     return bytesOf(check) + bytesOf(window);
 }
 
+// A literal with its zero bytes.
+template <std::size_t size>
+QByteArray bytes(const char (&text)[size])
+{
+    return QByteArray(text, static_cast<int>(size - 1));
+}
+
+QByteArray deflated(z_stream& stream, const QByteArray& input, int flush)
+{
+    QByteArray output;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.constData()));
+    stream.avail_in = static_cast<uInt>(input.size());
+    char buffer[64 * 1024];
+    do {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        deflate(&stream, flush);
+        output.append(buffer, static_cast<int>(sizeof buffer - stream.avail_out));
+    } while (stream.avail_out == 0);
+    return output;
+}
+
+QByteArray littleEndian32(quint32 value)
+{
+    QByteArray bytes;
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes += static_cast<char>((value >> shift) & 0xFF);
+    return bytes;
+}
+
+// A gzip stream of zero bytes, made piece by piece as it is sent and never
+// held inflated. After a full flush deflate turns every further MiB of zeros
+// into the same bytes, so one MiB is compressed once and repeated, and the
+// trailer's CRC and length are made for the whole.
+class GzipZeros
+{
+public:
+    explicit GzipZeros(int mebibytes) : count(mebibytes)
+    {
+        const QByteArray zeros(1 << 20, '\0');
+        z_stream stream{};
+        deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+        first = deflated(stream, zeros, Z_FULL_FLUSH);
+        repeated = deflated(stream, zeros, Z_FULL_FLUSH);
+        last = deflated(stream, QByteArray(), Z_FINISH);
+        deflateEnd(&stream);
+        const uLong zerosCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.constData()), zeros.size());
+        uLong crc = zerosCrc;
+        for (int i = 1; i < mebibytes; ++i)
+            crc = crc32_combine(crc, zerosCrc, zeros.size());
+        last.chop(8);
+        last += littleEndian32(static_cast<quint32>(crc))
+            + littleEndian32(static_cast<quint32>(static_cast<quint64>(mebibytes) << 20));
+    }
+
+    QByteArray next()
+    {
+        if (sent < count)
+            return ++sent == 1 ? first : repeated;
+        return std::exchange(last, QByteArray());
+    }
+
+private:
+    int count;
+    int sent = 0;
+    QByteArray first;
+    QByteArray repeated;
+    QByteArray last;
+};
+
+// `size` bytes of short version-file lines; in HTTP chunks when asked.
+HttpTestServer::Source linesSource(qint64 size, bool chunked)
+{
+    const QByteArray lines = QByteArray("rev x\nchange y\n").repeated(4096);
+    auto left = std::make_shared<qint64>(size);
+    auto done = std::make_shared<bool>(false);
+    return [lines, left, done, chunked]() -> QByteArray {
+        if (*left == 0) {
+            if (!chunked || std::exchange(*done, true))
+                return QByteArray();
+            return "0\r\n\r\n";
+        }
+        const QByteArray piece = lines.left(static_cast<int>(std::min<qint64>(*left, lines.size())));
+        *left -= piece.size();
+        return chunked ? QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n" : piece;
+    };
+}
+
+// A server on a thread of its own: it goes on sending while the main thread
+// is busy, as a host's may be after phase 6.
+class ServerThread : public QThread
+{
+public:
+    ServerThread(QByteArray head, qint64 size) : head(std::move(head)), size(size) {}
+    ~ServerThread() override { stop(); }
+
+    // Listening, or 0 when it could not.
+    quint16 start()
+    {
+        QThread::start();
+        listening.acquire();
+        return port;
+    }
+    // What became of its one streamed reply; once stopped.
+    HttpTestServer::StreamReport stop()
+    {
+        quit();
+        wait();
+        return report;
+    }
+
+private:
+    void run() override
+    {
+        HttpTestServer server;
+        const qint64 bytes = size;
+        server.stream(versionPath, head, [bytes] { return linesSource(bytes, false); });
+        port = server.listen() ? server.port() : 0;
+        listening.release();
+        exec();
+        report = server.streams().value(0);
+    }
+
+    QByteArray head;
+    qint64 size;
+    quint16 port = 0;
+    QSemaphore listening;
+    HttpTestServer::StreamReport report;
+};
+
 QString shown(const std::string& text)
 {
     return QString::fromLatin1(QByteArray::fromStdString(text.substr(0, 2000)).toPercentEncoding(" :.,-+"));
@@ -98,6 +234,9 @@ class TestUpdateCheck : public QObject
 
 private slots:
     void initTestCase();
+    void boundedReply_data();
+    void boundedReply();
+    void floodWhileHostBusy();
     void firstCheck();
     void outcomes_data();
     void outcomes();
@@ -144,6 +283,12 @@ void TestUpdateCheck::firstCheck()
     QCOMPARE(out, std::string(checkingLine()));
     QCOMPARE(f.stateBytes(), QByteArray(8, '\0'));
     QVERIFY(!QLoggingCategory("qt.network.ssl").isWarningEnabled());
+    // The deadline is 2000 ms to the millisecond: a coarse timer may fire 5 % early.
+    const QList<QTimer*> timers = f.checker->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(timers.size(), 1);
+    QVERIFY(timers[0]->isActive());
+    QCOMPARE(timers[0]->interval(), 2000);
+    QCOMPARE(timers[0]->timerType(), Qt::PreciseTimer);
 
     QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
     const float after = now();
@@ -183,12 +328,28 @@ void TestUpdateCheck::outcomes_data()
 
     QTest::newRow("newer version") << int(Answer) << 200 << QByteArray(workedNewer) << newer << true;
     QTest::newRow("bug-fix revision") << int(Answer) << 200 << QByteArray(workedBugFix) << bugFix << true;
+    // What the server writes reaches a terminal and the host's window.
+    QTest::newRow("ESC and NUL in change lines")
+        << int(Answer) << 200
+        << bytes("last: 40100 rev2\nchange Faster\x1b[2J dyn\x00" "amics\nchange \x1b]0;owned\x07New scene browser")
+        << newerText(site, "4.1.0", "Faster[2J dynamics\n]0;ownedNew scene browser") << true;
+    QTest::newRow("ESC and NUL in revision lines")
+        << int(Answer) << 200 << bytes("last: 40000 rev7\nrev6 Fixed\x1b[31m A\x00\nrev7\x1b Fixed B")
+        << bugFixText(site, "4.0.0", 7, "rev6 Fixed[31m A\nrev7 Fixed B") << true;
+    QTest::newRow("a change line with tabs") << int(Answer) << 200 << QByteArray("last: 40100 rev2\nchange \tA\t")
+                                             << newerText(site, "4.1.0", "\tA\t") << true;
     QTest::newRow("up to date") << int(Answer) << 200 << QByteArray("last: 40000 rev5") << upToDateText() << false;
-    QTest::newRow("empty body") << int(Answer) << 200 << QByteArray() << upToDateText() << false;
     QTest::newRow("CR LF version file") << int(Answer) << 200 << QByteArray(workedNewer).replace("\n", "\r\n")
                                         << newer << true;
-    QTest::newRow("two spaces after last:") << int(Answer) << 200 << QByteArray("last:  40100 rev2")
-                                            << upToDateText() << false;
+    // Whatever is no version file fails: a check it cannot make is never up to date.
+    QTest::newRow("empty body") << int(Answer) << 200 << QByteArray() << failed << false;
+    QTest::newRow("an HTML login page")
+        << int(Answer) << 200
+        << QByteArray("<!DOCTYPE html>\n<html><head><title>Guest WiFi</title></head>\n"
+                      "<body><form action=\"/login\">Please log in</form></body></html>\n")
+        << failed << false;
+    QTest::newRow("two spaces after last:") << int(Answer) << 200 << QByteArray("last:  40100 rev2") << failed
+                                            << false;
     QTest::newRow("redirect followed") << int(Redirect) << 200 << QByteArray(workedNewer) << newer << true;
     QTest::newRow("HTTP 404") << int(Answer) << 404 << QByteArray(workedNewer) << failed << false;
     QTest::newRow("HTTP 500") << int(Answer) << 500 << QByteArray(workedNewer) << failed << false;
@@ -238,6 +399,9 @@ void TestUpdateCheck::outcomes()
     out += capture.take();
     QVERIFY2(out == checkingLine() + printed + "\n", qPrintable(shown(out)));
     QCOMPARE(f.checker->takePendingMessage(), handed ? printed : std::string());
+    // Released with the outcome, the deferred deletes done by the wait: no
+    // manager is left to keep Qt's network polling going.
+    QCOMPARE(f.checker->findChildren<QObject*>(), QList<QObject*>());
 
     // Whatever the outcome, the check is recorded and the window restarts.
     const QByteArray state = f.stateBytes();
@@ -253,6 +417,103 @@ void TestUpdateCheck::outcomes()
         QCOMPARE(f.server.requests().size(), 2);
     if (server == RedirectLoop)
         QVERIFY(f.server.requests().size() > 2);
+}
+
+// Replies no version file can be: each fails, is cut off early when over the
+// limit, and leaves the memory of the process as it was, whatever Qt could
+// have inflated or buffered.
+enum StreamedBody { Gzip, Lines, Chunks };
+
+void TestUpdateCheck::boundedReply_data()
+{
+    QTest::addColumn<QByteArray>("headers");
+    QTest::addColumn<int>("body");
+    QTest::addColumn<qint64>("size");   // bytes, or MiB of zeros for gzip
+    QTest::addColumn<bool>("cutShort"); // the server must see the end before it sent all
+
+    const qint64 flood = 50000000;
+    QTest::newRow("50 MB, length announced") << "Content-Length: " + QByteArray::number(flood) + "\r\n"
+                                             << int(Lines) << flood << true;
+    QTest::newRow("50 MB, length unknown") << QByteArray() << int(Lines) << flood << true;
+    QTest::newRow("50 MB in chunks") << QByteArray("Transfer-Encoding: chunked\r\n") << int(Chunks) << flood
+                                     << true;
+    // As sent, 0.51 MiB and 1.01 MiB: one is read whole as the bytes it is,
+    // the other cut at the limit. Either fits in the socket buffers at once,
+    // so the server cannot tell whether it was cut.
+    const QByteArray gzip = "Content-Encoding: gzip\r\n";
+    QTest::newRow("gzip with 512 MiB of zeros inside") << gzip << int(Gzip) << qint64(512) << false;
+    QTest::newRow("gzip with 1 GiB of zeros inside") << gzip << int(Gzip) << qint64(1024) << false;
+}
+
+void TestUpdateCheck::boundedReply()
+{
+    QFETCH(QByteArray, headers);
+    QFETCH(int, body);
+    QFETCH(qint64, size);
+    QFETCH(bool, cutShort);
+
+    Fixture f;
+    QVERIFY(f.ready());
+    f.server.stream(versionPath, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n" + headers + "Connection: close\r\n\r\n",
+                    [body, size]() -> HttpTestServer::Source {
+                        if (body == Gzip) {
+                            auto gzip = std::make_shared<GzipZeros>(static_cast<int>(size));
+                            return [gzip] { return gzip->next(); };
+                        }
+                        return linesSource(size, body == Chunks);
+                    });
+    f.make();
+    StdoutCapture capture;
+    testlib::resetPeakMemory();
+    const qint64 peakBefore = testlib::peakMemoryKb();
+    f.checker->checkForUpdate();
+    const QList<QTimer*> timers = f.checker->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(timers.size(), 1);
+    QSignalSpy deadline(timers[0], &QTimer::timeout);
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    QTRY_VERIFY_WITH_TIMEOUT(f.server.streams().size() == 1 && f.server.streams().at(0).ended, 10000);
+    QTest::qWait(20);
+    out += capture.take();
+    const qint64 grownKb = testlib::peakMemoryKb() - peakBefore;
+
+    QVERIFY2(out == checkingLine() + failedText(site) + "\n", qPrintable(shown(out)));
+    QVERIFY2(grownKb < 64 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 MB").arg(grownKb / 1024.0)));
+    const HttpTestServer::StreamReport report = f.server.streams().at(0);
+    if (cutShort) {
+        QVERIFY2(!report.complete && report.sent < size,
+                 qPrintable(QStringLiteral("the server sent %1 bytes of %2").arg(report.sent).arg(size)));
+        // Cut by its size, not left hanging until the deadline.
+        QCOMPARE(deadline.count(), 0);
+    }
+    QCOMPARE(f.checker->findChildren<QObject*>(), QList<QObject*>());
+    QCOMPARE(floatAt(f.stateBytes(), 0), floatAt(f.stateBytes(), 4));
+}
+
+// The host's main thread is busy while a fast server floods the reply: Qt's
+// own thread may take in no more than the reply's read buffer meanwhile.
+void TestUpdateCheck::floodWhileHostBusy()
+{
+    const qint64 size = 200000000;
+    ServerThread serverThread("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n", size);
+    const quint16 port = serverThread.start();
+    QVERIFY(port != 0);
+    Fixture f;
+    QVERIFY(f.folder.isValid());
+    f.make("http://127.0.0.1:" + QByteArray::number(port) + versionPath);
+    StdoutCapture capture;
+    testlib::resetPeakMemory();
+    const qint64 peakBefore = testlib::peakMemoryKb();
+    f.checker->checkForUpdate();
+    QThread::msleep(1000);
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    const qint64 grownKb = testlib::peakMemoryKb() - peakBefore;
+    const HttpTestServer::StreamReport report = serverThread.stop();
+    QVERIFY2(out == checkingLine() + failedText(site) + "\n", qPrintable(shown(out)));
+    QVERIFY2(grownKb < 64 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 MB").arg(grownKb / 1024.0)));
+    QVERIFY2(!report.complete && report.sent < size,
+             qPrintable(QStringLiteral("the server sent %1 bytes of %2").arg(report.sent).arg(size)));
 }
 
 // Whatever arrives, one outcome is printed and recorded.

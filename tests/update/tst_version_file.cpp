@@ -30,6 +30,21 @@ std::string bugFixText(const std::string& version, int revision, const std::stri
         + std::to_string(revision) + "\n\nRevisions:\n" + revisions + closing;
 }
 
+// A literal with its zero bytes.
+template <std::size_t size>
+QByteArray bytes(const char (&text)[size])
+{
+    return QByteArray(text, static_cast<int>(size - 1));
+}
+
+// The text, then a line the parser ignores, to exactly `size` bytes.
+QByteArray paddedTo(const QByteArray& text, std::size_t size)
+{
+    QByteArray body = text + "note ";
+    body += QByteArray(static_cast<int>(size) - body.size(), 'x');
+    return body;
+}
+
 QString show(const std::string& text)
 {
     return QString::fromLatin1(QByteArray::fromStdString(text).toPercentEncoding(" :+"));
@@ -68,61 +83,64 @@ void TestVersionFile::parse_data()
     QTest::addColumn<int>("revision");
     QTest::addColumn<QByteArray>("changes");
     QTest::addColumn<QByteArray>("revisions");
+    QTest::addColumn<bool>("hasVersion");
 
     const QByteArray newer = workedNewer;
     QTest::newRow("worked example: newer version") << newer << 40100 << 2
                                                    << QByteArray("Faster dynamics\nNew scene browser")
-                                                   << QByteArray("rev1 Fixed a crash");
+                                                   << QByteArray("rev1 Fixed a crash") << true;
     QTest::newRow("worked example: bug fix") << QByteArray(workedBugFix) << 40000 << 7 << QByteArray()
-                                             << QByteArray("rev6 Fixed A\nrev7 Fixed B");
+                                             << QByteArray("rev6 Fixed A\nrev7 Fixed B") << true;
     QTest::newRow("worked example: up to date") << QByteArray("last: 40000 rev5") << 40000 << 5 << QByteArray()
-                                                << QByteArray();
+                                                << QByteArray() << true;
     QTest::newRow("CR LF line ends") << QByteArray(newer).replace("\n", "\r\n") << 40100 << 2
                                      << QByteArray("Faster dynamics\nNew scene browser")
-                                     << QByteArray("rev1 Fixed a crash");
+                                     << QByteArray("rev1 Fixed a crash") << true;
     QTest::newRow("CR alone") << QByteArray(newer).replace("\n", "\r") << 40100 << 2
-                              << QByteArray("Faster dynamics\nNew scene browser") << QByteArray("rev1 Fixed a crash");
+                              << QByteArray("Faster dynamics\nNew scene browser") << QByteArray("rev1 Fixed a crash") << true;
     QTest::newRow("runs of line ends and blank lines, LF CR mixed")
         << QByteArray("\r\n\n\rlast: 40100 rev2\n\r\n\r\rchange A\r\n\n\n") << 40100 << 2 << QByteArray("A")
-        << QByteArray();
-    QTest::newRow("empty body") << QByteArray() << 0 << 0 << QByteArray() << QByteArray();
+        << QByteArray() << true;
+    QTest::newRow("empty body") << QByteArray() << 0 << 0 << QByteArray() << QByteArray() << false;
     QTest::newRow("a line that starts with a space is ignored")
-        << QByteArray(" last: 40100 rev2\n change A\n rev1 B") << 0 << 0 << QByteArray() << QByteArray();
+        << QByteArray(" last: 40100 rev2\n change A\n rev1 B") << 0 << 0 << QByteArray() << QByteArray() << false;
     QTest::newRow("two spaces after last: end the line") << QByteArray("last:  40100 rev2") << 0 << 0
-                                                         << QByteArray() << QByteArray();
+                                                         << QByteArray() << QByteArray() << false;
     QTest::newRow("two spaces before the revision word") << QByteArray("last: 40100  rev2") << 40100 << 0
-                                                         << QByteArray() << QByteArray();
+                                                         << QByteArray() << QByteArray() << true;
     QTest::newRow("keyword in other letter case") << QByteArray("Last: 40100 rev2\nLAST: 40200 rev3") << 0 << 0
-                                                  << QByteArray() << QByteArray();
+                                                  << QByteArray() << QByteArray() << false;
     QTest::newRow("keyword without its colon") << QByteArray("last 40100 rev2") << 0 << 0 << QByteArray()
-                                               << QByteArray();
+                                               << QByteArray() << false;
     QTest::newRow("revision word of three characters leaves the revision")
-        << QByteArray("last: 40100 rev") << 40100 << 0 << QByteArray() << QByteArray();
+        << QByteArray("last: 40100 rev") << 40100 << 0 << QByteArray() << QByteArray() << true;
     QTest::newRow("revision word of one character") << QByteArray("last: 40100 r") << 40100 << 0 << QByteArray()
-                                                    << QByteArray();
+                                                    << QByteArray() << true;
     QTest::newRow("any three characters are skipped: rv12 gives 2") << QByteArray("last: 40100 rv12") << 40100 << 2
-                                                                    << QByteArray() << QByteArray();
+                                                                    << QByteArray() << QByteArray() << true;
+    QTest::newRow("a version word that does not parse gives no version")
+        << QByteArray("last: x rev3") << 0 << 3 << QByteArray() << QByteArray() << false;
     QTest::newRow("version without revision word") << QByteArray("last: 40100") << 40100 << 0 << QByteArray()
-                                                   << QByteArray();
+                                                   << QByteArray() << true;
     QTest::newRow("words after the revision are ignored") << QByteArray("last: 40100 rev2 rev9 last: 1") << 40100
-                                                          << 2 << QByteArray() << QByteArray();
+                                                          << 2 << QByteArray() << QByteArray() << true;
     QTest::newRow("signs are numbers") << QByteArray("last: +40100 rev-2") << 40100 << -2 << QByteArray()
-                                       << QByteArray();
+                                       << QByteArray() << true;
     QTest::newRow("repeated last: lines overwrite value by value")
-        << QByteArray("last: 40100 rev2\nlast: 40200\nlast: x rev3") << 40200 << 3 << QByteArray() << QByteArray();
+        << QByteArray("last: 40100 rev2\nlast: 40200\nlast: x rev3") << 40200 << 3 << QByteArray() << QByteArray() << true;
     QTest::newRow("numbers out of range leave the earlier values")
         << QByteArray("last: 40100 rev2\nlast: 2147483648 rev4294967296") << 40100 << 2 << QByteArray()
-        << QByteArray();
+        << QByteArray() << true;
     QTest::newRow("rev... words are revision lines, kept untrimmed")
         << QByteArray("revision  fixed twice \nrev\nrevolution") << 0 << 0 << QByteArray()
-        << QByteArray("revision  fixed twice \nrev \nrevolution ");
+        << QByteArray("revision  fixed twice \nrev \nrevolution ") << false;
     QTest::newRow("change... words are change lines, trimmed")
         << QByteArray("changes   Faster  \nchange\nchangelog x") << 0 << 0 << QByteArray("Faster\n\nx")
-        << QByteArray();
+        << QByteArray() << false;
     QTest::newRow("an empty first change entry adds no separator") << QByteArray("change\nchange B") << 0 << 0
-                                                                   << QByteArray("B") << QByteArray();
+                                                                   << QByteArray("B") << QByteArray() << false;
     QTest::newRow("short words are neither") << QByteArray("re x\nchang y\nchange") << 0 << 0 << QByteArray()
-                                             << QByteArray();
+                                             << QByteArray() << false;
 }
 
 void TestVersionFile::parse()
@@ -133,6 +151,7 @@ void TestVersionFile::parse()
     QTEST(file.latestRevision, "revision");
     QTEST(QByteArray::fromStdString(file.changes), "changes");
     QTEST(QByteArray::fromStdString(file.revisions), "revisions");
+    QTEST(file.hasLatestVersion, "hasVersion");
 }
 
 // extractLine hands out the lines one by one; joined by "|" here.
@@ -278,8 +297,36 @@ void TestVersionFile::outcome_data()
     QTest::newRow("newer version puts in both lists whole, no revision text")
         << true << QByteArray("last: 40001 rev1\nrev9 x\nchange y") << 40000 << 5 << newerText("4.0.1", "y")
         << newerText("4.0.1", "y");
-    QTest::newRow("no last: line") << true << QByteArray("change x") << 40000 << 5 << std::string() << upToDate;
-    QTest::newRow("empty body") << true << QByteArray() << 40000 << 5 << std::string() << upToDate;
+    // No version number, no version file: a failure, never up to date.
+    QTest::newRow("no last: line") << true << QByteArray("change x") << 40000 << 5 << std::string() << failed;
+    QTest::newRow("empty body") << true << QByteArray() << 40000 << 5 << std::string() << failed;
+    QTest::newRow("an HTML login page")
+        << true
+        << QByteArray("<!DOCTYPE html>\r\n<html><head><title>Guest WiFi</title></head>\r\n"
+                      "last: step, accept the terms\r\n<form action=\"/login\"></form></html>\r\n")
+        << 40000 << 5 << std::string() << failed;
+    QTest::newRow("a version word that does not parse, host version 0")
+        << true << QByteArray("last: x rev9\nrev9 y") << 0 << 5 << std::string() << failed;
+    QTest::newRow("a later version word that does not parse keeps the earlier")
+        << true << QByteArray("last: 40100 rev2\nlast: x\nchange A") << 40000 << 5 << newerText("4.1.0", "A")
+        << newerText("4.1.0", "A");
+    QTest::newRow("a body of exactly the limit is read")
+        << true << paddedTo("last: 40100 rev2\nchange A\n", lic::maxReplyBodySize) << 40000 << 5
+        << newerText("4.1.0", "A") << newerText("4.1.0", "A");
+    QTest::newRow("one byte over the limit fails")
+        << true << paddedTo("last: 40100 rev2\nchange A\n", lic::maxReplyBodySize + 1) << 40000 << 5
+        << std::string() << failed;
+    // Terminal escapes and other control characters never reach the output.
+    QTest::newRow("control characters dropped from the change list")
+        << true
+        << bytes("last: 40100 rev2\nchange A\x1b[31mB\x00" "C\x7f\x01" "D\x0b\x0c\x1f\nchange \x1b]0;t\x07" "E")
+        << 40000 << 5 << newerText("4.1.0", "A[31mBCD\n]0;tE") << newerText("4.1.0", "A[31mBCD\n]0;tE");
+    QTest::newRow("control characters dropped from the revision list")
+        << true << bytes("last: 40000 rev7\nrev6\x1b \x1b[2JFixed\x00 A\x08") << 40000 << 5
+        << bugFixText("4.0.0", 7, "rev6 [2JFixed A") << bugFixText("4.0.0", 7, "rev6 [2JFixed A");
+    QTest::newRow("tabs and bytes of 0x80 and above stay")
+        << true << QByteArray("last: 40100 rev2\nchange \tA\t\nchange caf\xc3\xa9 \xff") << 40000 << 5
+        << newerText("4.1.0", "\tA\t\ncaf\xc3\xa9 \xff") << newerText("4.1.0", "\tA\t\ncaf\xc3\xa9 \xff");
     QTest::newRow("host version 0 after a mismatch") << true << QByteArray("last: 40000 rev5") << 0 << 5
                                                      << newerText("4.0.0", "") << newerText("4.0.0", "");
     QTest::newRow("negative host revision") << true << QByteArray("last: 40000 rev0") << 40000 << -1
