@@ -13,10 +13,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace updatetest {
 
@@ -126,18 +129,35 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
 
 } // namespace updatetest
 
-// The checker prints to stdout, which the tests capture; the test log goes
-// to stderr so that a failure message is never swallowed with it (unless
-// stderr is a file, which reopening by name would truncate). Requests go
-// straight to loopback, whatever proxy the environment names.
-inline QStringList testArguments(const QStringList& given)
+// The checker prints to stdout, which the tests capture, so the test log
+// goes elsewhere, or a failure message could be swallowed with it: to
+// stderr by name (unless stderr is a file, which reopening by name would
+// truncate). Windows cannot reopen what CTest gives it as stderr by name:
+// there the log goes to a scratch file, copied to stderr at the end.
+// Requests go straight to loopback, whatever proxy the environment names.
+inline int runTests(QObject& test, QStringList arguments)
 {
-    QStringList arguments = given;
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    if (arguments.contains(QStringLiteral("-o")))
+        return QTest::qExec(&test, arguments);
+#ifdef Q_OS_WIN
+    QTemporaryDir scratch;
+    const QString log = scratch.filePath(QStringLiteral("log.txt"));
+    arguments << QStringLiteral("-o") << log + QStringLiteral(",txt");
+    const int status = QTest::qExec(&test, arguments);
+    QFile file(log);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray text = file.readAll();
+        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+    }
+    return status;
+#else
     struct stat status;
     const bool stderrIsFile = fstat(STDERR_FILENO, &status) == 0 && S_ISREG(status.st_mode);
-    if (!arguments.contains(QStringLiteral("-o")) && !stderrIsFile)
+    if (!stderrIsFile)
         arguments << QStringLiteral("-o") << QStringLiteral("/dev/stderr,txt");
-    return arguments;
+    return QTest::qExec(&test, arguments);
+#endif
 }
 
 // Makes the user's data folder one of the test's own for the life of the
@@ -181,7 +201,6 @@ inline QString userDataFolder()
         if (!userData.isValid())                                                                                 \
             return 1;                                                                                            \
         QCoreApplication app(argc, argv);                                                                        \
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);                                              \
         TestClass test;                                                                                          \
-        return QTest::qExec(&test, testArguments(app.arguments()));                                              \
+        return runTests(test, app.arguments());                                                                  \
     }
