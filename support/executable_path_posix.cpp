@@ -1,27 +1,11 @@
 #include "executable_path.h"
 
 #include <unistd.h>
-#include <vector>
 
-namespace {
-int queries = 0;
-}
-
-std::string systemExecutablePath(std::size_t bufferSize)
+std::size_t readExecutablePath(char* buffer, std::size_t size)
 {
-    ++queries;
-    if (bufferSize < 2)
-        return std::string();
-    std::vector<char> buffer(bufferSize);
     // readlink does not terminate; keep one byte for the zero as the
     // Windows call does, so an over-long path is cut the same way.
-    const ssize_t n = readlink("/proc/self/exe", buffer.data(), bufferSize - 1);
-    if (n <= 0)
-        return std::string();
-    return std::string(buffer.data(), static_cast<std::size_t>(n));
-}
-
-int systemExecutablePathQueries()
-{
-    return queries;
+    const ssize_t n = readlink("/proc/self/exe", buffer, size - 1);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
 }

@@ -863,16 +863,17 @@ void TestUpdateCheck::stateFileChoice()
     const QByteArray programBefore = look(programFile);
     const QByteArray userBefore = look(f.userStatePath());
 
-    f.makePinned(today, programFolder.toStdString());
-    StdoutCapture capture;
-    {
+    // Phase 6; false when it blocked on the FIFO (the watchdog let it go).
+    const auto checkReturns = [&] {
         std::unique_ptr<FifoWatchdog> watchdog;
         if (program == FifoOfThatName)
             watchdog = std::make_unique<FifoWatchdog>(programFile.toLocal8Bit().toStdString());
         f.checker->checkForUpdate();
-        if (watchdog)
-            QVERIFY2(!watchdog->fired(), "phase 6 blocked on the FIFO");
-    }
+        return !watchdog || !watchdog->fired();
+    };
+    f.makePinned(today, programFolder.toStdString());
+    StdoutCapture capture;
+    QVERIFY2(checkReturns(), "phase 6 blocked on the FIFO");
     std::string out = capture.take();
     if (!due) {
         QTest::qWait(50);
@@ -900,14 +901,7 @@ void TestUpdateCheck::stateFileChoice()
     // The next start of the host, an hour later, finds the record.
     if (record != Nowhere) {
         f.makePinned(today + hour, programFolder.toStdString());
-        {
-            std::unique_ptr<FifoWatchdog> watchdog;
-            if (program == FifoOfThatName)
-                watchdog = std::make_unique<FifoWatchdog>(programFile.toLocal8Bit().toStdString());
-            f.checker->checkForUpdate();
-            if (watchdog)
-                QVERIFY2(!watchdog->fired(), "phase 6 blocked on the FIFO");
-        }
+        QVERIFY2(checkReturns(), "phase 6 blocked on the FIFO");
         QTest::qWait(50);
         QCOMPARE(capture.take(), std::string());
         QCOMPARE(f.server.requests().size(), 1);
