@@ -9,8 +9,9 @@
 # only a link to /usr/include/boost, given to FindBoost as Boost_INCLUDE_DIR,
 # so that nothing else of the host's /usr/include reaches the cross compiler.
 # Programs run here under Wine (CMAKE_CROSSCOMPILING_EMULATOR, so add_test
-# needs nothing more), in a Wine prefix of their own in the build folder,
-# finding Qt's and MinGW's DLLs through WINEPATH.
+# needs nothing more), in a Wine prefix of their own in the build folder; a
+# program finds Qt's and MinGW's DLLs beside it, where the build copies them
+# (cmake/windows_runtime.cmake).
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -58,18 +58,14 @@ CUpdateCheck::CUpdateCheck(quint32 identityHash_, const std::string& machineText
 
 CUpdateCheck::~CUpdateCheck()
 {
-    if (timer) {
+    if (timer)
         timer->stop();
-        timer->deleteLater();
-    }
-    if (QNetworkReply* outstanding = reply) {
-        // Completes an unfinished reply at once: replyFinished runs from here,
-        // records the failed check and releases the request itself.
-        outstanding->abort();
-        outstanding->deleteLater();
-    }
-    if (networkManager)
-        networkManager->deleteLater();
+    // Completes an unfinished reply at once: replyFinished runs from here,
+    // records the failed check and releases the request itself.
+    if (reply)
+        reply->abort();
+    // What an abort that could not complete the reply at once left behind.
+    releaseRequest();
     if (checkPending)
         writeStateFile(currentTime(), lastNotificationTime);
 }

@@ -17,11 +17,6 @@ std::string hostPathOf(const char* variant)
     return std::string(LIC_HOSTS_DIR) + "/" + variant + "/quellvantor.dll";
 }
 
-bool isMapped(const std::string& path)
-{
-    return testlib::isLoaded(path);
-}
-
 // Runs a frame call with its console output kept out of the test log.
 template <typename Call>
 std::string quietly(Call call)
@@ -266,12 +261,12 @@ void PluginStateTest::endDestroysTheCheckerBeforeReleasingTheHost()
     const std::string hostPath = hostPathOf("complete");
     bool hostMappedWhenDestroyed = false;
     connect(checker.data(), &QObject::destroyed, this,
-            [&] { hostMappedWhenDestroyed = isMapped(hostPath); });
+            [&] { hostMappedWhenDestroyed = testlib::isLoaded(hostPath); });
     QCOMPARE(quietly([] { lic::end(); }), std::string());
 
     QVERIFY(!checker);
     QVERIFY2(hostMappedWhenDestroyed, "the host library went before the checker");
-    QVERIFY(!isMapped(hostPath));
+    QVERIFY(!testlib::isLoaded(hostPath));
     QCOMPARE(lic::pluginState().hostLibrary, nullptr);
 }
 

@@ -41,11 +41,6 @@ std::string hostPathHere()
     return workingDirectory() + "/quellvantor.dll";
 }
 
-bool isMapped(const std::string& path)
-{
-    return testlib::isLoaded(path);
-}
-
 // Makes the chain of folders under base whose absolute path is exactly
 // length bytes long; empty when base is already too long.
 QString folderOfLength(const QString& base, int length)
@@ -205,12 +200,12 @@ void StartSequenceTest::startAgainstHost()
     const Outcome started = start();
     QCOMPARE(started.printed, printed);
     QCOMPARE(started.result, result);
-    QVERIFY2(isMapped(hostPath) == (result == 1),
+    QVERIFY2(testlib::isLoaded(hostPath) == (result == 1),
              result == 1 ? "started without holding the host library" : "a refused start kept the host library");
 
     const Outcome ended = end();
     QCOMPARE(ended.printed, QByteArray());
-    QVERIFY2(!isMapped(hostPath), "simEnd kept the host library");
+    QVERIFY2(!testlib::isLoaded(hostPath), "simEnd kept the host library");
 }
 
 void StartSequenceTest::libraryPathIsTheWorkingDirectoryAsGiven()
@@ -229,7 +224,7 @@ void StartSequenceTest::libraryPathIsTheWorkingDirectoryAsGiven()
     const Outcome started = start();
     QCOMPARE(started.printed, QByteArray());
     QCOMPARE(started.result, 1);
-    QVERIFY2(isMapped(directory + "/quellvantor.dll"), "the host library was not loaded from the working directory");
+    QVERIFY2(testlib::isLoaded(directory + "/quellvantor.dll"), "the host library was not loaded from the working directory");
 }
 
 void StartSequenceTest::workingDirectoryLength_data()
@@ -268,9 +263,9 @@ void StartSequenceTest::workingDirectoryLength()
     const Outcome started = start();
     QCOMPARE(started.printed, printed);
     QCOMPARE(started.result, result);
-    QCOMPARE(isMapped(hostPathHere()), result == 1);
+    QCOMPARE(testlib::isLoaded(hostPathHere()), result == 1);
     plugin.simEnd();
-    QVERIFY(!isMapped(hostPathHere()));
+    QVERIFY(!testlib::isLoaded(hostPathHere()));
 }
 
 void StartSequenceTest::endReleasesOnlyWhatStartHolds_data()
@@ -306,9 +301,9 @@ void StartSequenceTest::endReleasesOnlyWhatStartHolds()
     const Outcome second = end();
     QCOMPARE(first.printed, QByteArray());
     QCOMPARE(second.printed, QByteArray());
-    QVERIFY2(isMapped(hostPath), "the plug-in gave back a reference it did not hold");
+    QVERIFY2(testlib::isLoaded(hostPath), "the plug-in gave back a reference it did not hold");
     testlib::closeLibrary(ours);
-    QVERIFY2(!isMapped(hostPath), "the plug-in still holds the host library");
+    QVERIFY2(!testlib::isLoaded(hostPath), "the plug-in still holds the host library");
 }
 
 void StartSequenceTest::endWithoutStartDoesNothing()
@@ -326,9 +321,9 @@ void StartSequenceTest::startsAgainAfterEnd()
         const Outcome started = start();
         QCOMPARE(started.result, 1);
         QCOMPARE(started.printed, QByteArray());
-        QVERIFY(isMapped(hostPath));
+        QVERIFY(testlib::isLoaded(hostPath));
         plugin.simEnd();
-        QVERIFY(!isMapped(hostPath));
+        QVERIFY(!testlib::isLoaded(hostPath));
     }
 }
 
@@ -340,7 +335,7 @@ void StartSequenceTest::secondStartHoldsOneReference()
     QCOMPARE(start().result, 1);
     QCOMPARE(start().result, 1);
     plugin.simEnd();
-    QVERIFY2(!isMapped(hostPath), "a second simStart leaked a reference on the host library");
+    QVERIFY2(!testlib::isLoaded(hostPath), "a second simStart leaked a reference on the host library");
 }
 
 QTEST_GUILESS_MAIN(StartSequenceTest)
