@@ -1,6 +1,9 @@
 # Thin front door over CMake; see README.md.
 .PHONY: all test build bench demo windows clean
 
+# CMake's sub-makes would each print "Entering/Leaving directory".
+MAKEFLAGS += --no-print-directory
+
 BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
 # --fresh forgets the last update check, so that every run shows one.

@@ -12,6 +12,7 @@
 # build), FUZZ_SECONDS (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/suite_report.sh
 
 jobs=${JOBS:-$(nproc)}
 plain_build=${BUILD_DIR:-build}
@@ -39,7 +40,7 @@ sanitizers() {
   ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
   LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-qt.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    suite_run "ASan+UBSan" "$dir/ctest.log" -- ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
 valgrind_memcheck() {
@@ -57,7 +58,7 @@ valgrind_memcheck() {
   options+=" --show-leak-kinds=definite --num-callers=40 --track-origins=yes --gen-suppressions=all"
   rm -f "$dir"/Testing/Temporary/MemoryChecker.*.log
   local status=0
-  ctest --test-dir "$dir" -L e2e -T memcheck --output-on-failure -j "$jobs" \
+  suite_run "valgrind (e2e)" "$dir/memcheck.log" -- ctest --test-dir "$dir" -L e2e -T memcheck --output-on-failure -j "$jobs" \
     --overwrite MemoryCheckCommand="$(command -v valgrind)" \
     --overwrite MemoryCheckCommandOptions="$options" \
     --overwrite MemoryCheckSuppressionFile="$PWD/scripts/valgrind-qt.supp" \
@@ -80,6 +81,7 @@ fuzz() {
   cmake --build "$dir" -j "$jobs" --target fuzzers
   local names=(version_file state_file)
   local pids=()
+  local started=$SECONDS
   mkdir -p "$dir/artifacts"
   for name in "${names[@]}"; do
     # New inputs go to the build folder; the checked-in seeds stay as they are.
@@ -89,16 +91,21 @@ fuzz() {
       >"$dir/fuzz_$name.log" 2>&1 &
     pids+=($!)
   done
+  progress_start "fuzzers (${fuzz_seconds} s)"
   local failed=0
   for i in "${!names[@]}"; do
+    local log=$dir/fuzz_${names[$i]}.log
     if wait "${pids[$i]}"; then
-      echo "fuzz_${names[$i]}: $(grep -E '^Done [0-9]+ runs' "$dir/fuzz_${names[$i]}.log" || echo done)"
+      echo "fuzz_${names[$i]}: $(grep -E '^Done [0-9]+ runs' "$log" || echo done)"
+      suite_record "fuzz_${names[$i]}" passed $((SECONDS - started)) "$(suite_count "$log")"
     else
+      suite_record "fuzz_${names[$i]}" FAILED $((SECONDS - started)) "$(suite_count "$log")"
       failed=1
       echo "fuzz_${names[$i]} FAILED; the input is in $dir/artifacts/. Its log ends:" >&2
       tail -n 60 "$dir/fuzz_${names[$i]}.log" >&2
     fi
   done
+  progress_stop
   return "$failed"
 }
 

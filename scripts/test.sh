@@ -1,9 +1,28 @@
 #!/usr/bin/env bash
 # The whole test suite from a fresh Debian 12 machine: packages, configure,
 # build, CTest. Extra checks (sanitizers, leak checks, fuzzing) run after
-# the plain suite when their script is present.
+# the plain suite when their script is present. Ends with one line per suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/suite_report.sh
+
+# make's "Entering directory" lines for every CMake sub-make say nothing here.
+export MAKEFLAGS="${MAKEFLAGS:-} --no-print-directory"
+
+build=${BUILD_DIR:-build}
+jobs=${JOBS:-$(nproc)}
+mkdir -p "$build"
+export LIC_SUITE_SUMMARY=$PWD/$build/suite-summary.tsv
+: >"$LIC_SUITE_SUMMARY"
+started=$SECONDS
+finish() {
+  local status=$?
+  progress_stop
+  suite_summary
+  printf '  %-28s %-7s %14s %6d s\n' "make test" "$([ "$status" -eq 0 ] && echo passed || echo FAILED)" "" \
+    $((SECONDS - started))
+}
+trap finish EXIT
 
 # One install (or one apt-get line) for the plain suite and the hardening.
 if [ "${SKIP_HARDENING:-0}" = 1 ]; then
@@ -11,11 +30,9 @@ if [ "${SKIP_HARDENING:-0}" = 1 ]; then
 else
   scripts/deps.sh clang libclang-rt-14-dev valgrind
 fi
-build=${BUILD_DIR:-build}
-jobs=${JOBS:-$(nproc)}
 cmake -S . -B "$build" -DBUILD_TESTING=ON ${CMAKE_ARGS:-}
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+suite_run "Linux" "$build/ctest.log" -- ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 # The Windows build of the same suite, under Wine.
 if [ "${SKIP_WINDOWS:-0}" != 1 ]; then

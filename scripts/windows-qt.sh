@@ -15,6 +15,7 @@
 # builds, one folder per source version; TMPDIR the source build, removed
 # afterwards.
 set -euo pipefail
+. "$(dirname "$0")/suite_report.sh"
 
 mode=build
 case "${1:-}" in
@@ -130,7 +131,7 @@ if [ -f "$prefix/$stamp" ]; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quellvantor-qt.XXXXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap 'progress_stop; rm -rf "$work"' EXIT
 # Each step starts with the time in the log, which shows where a slow build
 # spends it.
 step() {
@@ -146,6 +147,7 @@ jobs=$(nproc)
 echo "Building Qt $version for $target with $jobs jobs (log: $log)" >&2
 rm -rf "$prefix"
 : >"$log"
+progress_start "Qt for Windows" "$log"
 step "apt-get source $source_package"
 (cd "$work" && apt-get source -q "$source_package") >>"$log" 2>&1 || failed "apt-get source"
 src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "$source_package-*" | head -n 1)
@@ -179,5 +181,7 @@ for tool in qmake moc rcc; do
   "$prefix/bin/$tool" -v >>"$log" 2>&1 || failed "Running $prefix/bin/$tool here"
 done
 step done
+progress_stop
+echo "Built Qt $version for $target" >&2
 echo "$version" >"$prefix/$stamp"
 echo "$prefix"

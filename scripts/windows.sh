@@ -9,6 +9,7 @@
 # Environment: WINDOWS_BUILD_DIR (default build-windows), JOBS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/suite_report.sh
 
 mode=${1:-}
 case "$mode" in
@@ -34,4 +35,4 @@ fi
 
 cmake --build "$build" -j "$jobs"
 # The Wine prefix is the build's own ($build/wine), started by the first test.
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+suite_run "Windows (Wine)" "$build/ctest.log" -- ctest --test-dir "$build" --output-on-failure -j "$jobs"
