@@ -2,12 +2,16 @@
 // plug-in, makes one of the host's call sequences, releases the plug-in and
 // exits the way a host does. Each sequence must end with a clean exit and the
 // plug-in gone from the process; the text blocks it hands over must be the
-// host's to release.
+// host's to release. Every sequence runs twice: as installed here, and with a
+// qt.conf beside the program whose plug-in folder is empty, as a deployed host
+// ships its own Qt: then no Qt plug-in of the network library is loaded that
+// could keep it in the process.
 #include "http_test_server.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QtTest>
 
@@ -19,9 +23,29 @@ const QByteArray checking = "Checking for an updated Quellvantor version...\n";
 const QByteArray newerText = "A new Quellvantor version is available for download: Quellvantor V4.1.0";
 const QByteArray failedText = "Failed checking whether this Quellvantor version is up-to-date.";
 
+QString programFolder()
+{
+    return QFileInfo(QStringLiteral(HOST_PROGRAM_PATH)).path();
+}
+
 QString stateFile()
 {
-    return QFileInfo(QStringLiteral(HOST_PROGRAM_PATH)).path() + QStringLiteral("/updtChck.dat");
+    return programFolder() + QStringLiteral("/updtChck.dat");
+}
+
+QString qtConf()
+{
+    return programFolder() + QStringLiteral("/qt.conf");
+}
+
+// Qt reads a qt.conf beside the program; a relative path counts from there.
+bool writeQtConfWithEmptyPluginFolder()
+{
+    if (!QDir(programFolder()).mkpath(QStringLiteral("no-plugins")))
+        return false;
+    QFile file(qtConf());
+    const QByteArray content = "[Paths]\nPlugins = no-plugins\n";
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 } // namespace
@@ -50,12 +74,15 @@ void TestHostProgram::initTestCase()
 void TestHostProgram::init()
 {
     QFile::remove(stateFile());
+    QFile::remove(qtConf());
+    QVERIFY(!QFileInfo::exists(qtConf()));
     server.clearRequests();
 }
 
 void TestHostProgram::cleanupTestCase()
 {
     QFile::remove(stateFile());
+    QFile::remove(qtConf());
 }
 
 void TestHostProgram::sequenceEndsCleanly_data()
@@ -64,16 +91,23 @@ void TestHostProgram::sequenceEndsCleanly_data()
     QTest::addColumn<bool>("serverAnswers");
     QTest::addColumn<int>("requests");
     QTest::addColumn<QByteArrayList>("printed");
+    QTest::addColumn<bool>("ownQtConf");
 
-    QTest::newRow("text blocks released by the host")
-        << "blocks" << true << 0 << QByteArrayList{"blocks released: "};
-    QTest::newRow("start, phase 4, end") << "start-end" << true << 0 << QByteArrayList{"lic: 1\n"};
-    QTest::newRow("a check answered, then end")
-        << "checked-end" << true << 1 << QByteArrayList{checking, newerText, "notification received: "};
-    QTest::newRow("a check answered, phase 5, then end")
-        << "checked-phase5-end" << true << 1 << QByteArrayList{checking, newerText, "notification received: "};
-    QTest::newRow("end while the reply is outstanding")
-        << "outstanding-end" << false << 1 << QByteArrayList{checking, failedText};
+    for (const bool ownQtConf : {false, true}) {
+        const char* where = ownQtConf ? ", qt.conf with no plug-ins" : "";
+        QTest::addRow("text blocks released by the host%s", where)
+            << "blocks" << true << 0 << QByteArrayList{"blocks released: "} << ownQtConf;
+        QTest::addRow("start, phase 4, end%s", where)
+            << "start-end" << true << 0 << QByteArrayList{"lic: 1\n"} << ownQtConf;
+        QTest::addRow("a check answered, then end%s", where)
+            << "checked-end" << true << 1 << QByteArrayList{checking, newerText, "notification received: "}
+            << ownQtConf;
+        QTest::addRow("a check answered, phase 5, then end%s", where)
+            << "checked-phase5-end" << true << 1 << QByteArrayList{checking, newerText, "notification received: "}
+            << ownQtConf;
+        QTest::addRow("end while the reply is outstanding%s", where)
+            << "outstanding-end" << false << 1 << QByteArrayList{checking, failedText} << ownQtConf;
+    }
 }
 
 void TestHostProgram::sequenceEndsCleanly()
@@ -82,6 +116,9 @@ void TestHostProgram::sequenceEndsCleanly()
     QFETCH(bool, serverAnswers);
     QFETCH(int, requests);
     QFETCH(QByteArrayList, printed);
+    QFETCH(bool, ownQtConf);
+    if (ownQtConf)
+        QVERIFY(writeQtConfWithEmptyPluginFolder());
     if (serverAnswers)
         server.answer(versionPath, 200, newerVersion);
     else
@@ -103,6 +140,13 @@ void TestHostProgram::sequenceEndsCleanly()
                              .arg(host.exitStatus() == QProcess::NormalExit ? "normal" : "crashed")
                              .arg(QString::fromLocal8Bit(out), QString::fromLocal8Bit(err));
     QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, qPrintable(seen));
+    // Qt looks for plug-ins only where the qt.conf says, and the program's own folder.
+    const QString pluginFolders = QString::fromLocal8Bit(out).section(QLatin1Char('\n'), 0, 0);
+    const QString installedPlugins = QLibraryInfo::location(QLibraryInfo::PluginsPath);
+    QVERIFY2(pluginFolders.startsWith(QLatin1String("Qt plug-in folders: ")), qPrintable(seen));
+    QVERIFY2(pluginFolders.contains(QLatin1String("/no-plugins")) == ownQtConf
+                 && pluginFolders.contains(installedPlugins) != ownQtConf,
+             qPrintable(seen));
     for (const QByteArray& line : printed)
         QVERIFY2(out.contains(line), qPrintable(QStringLiteral("missing \"%1\" in\n%2").arg(line, seen)));
     QCOMPARE(server.requests().size(), requests);
