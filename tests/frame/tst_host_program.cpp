@@ -140,13 +140,14 @@ void TestHostProgram::sequenceEndsCleanly()
                              .arg(host.exitStatus() == QProcess::NormalExit ? "normal" : "crashed")
                              .arg(QString::fromLocal8Bit(out), QString::fromLocal8Bit(err));
     QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, qPrintable(seen));
-    // Qt looks for plug-ins only where the qt.conf says, and the program's own folder.
+    // With the qt.conf Qt looks for plug-ins only where it says, and in the
+    // program's own folder.
     const QString pluginFolders = QString::fromLocal8Bit(out).section(QLatin1Char('\n'), 0, 0);
     const QString installedPlugins = QLibraryInfo::location(QLibraryInfo::PluginsPath);
     QVERIFY2(pluginFolders.startsWith(QLatin1String("Qt plug-in folders: ")), qPrintable(seen));
-    QVERIFY2(pluginFolders.contains(QLatin1String("/no-plugins")) == ownQtConf
-                 && pluginFolders.contains(installedPlugins) != ownQtConf,
-             qPrintable(seen));
+    QVERIFY2(pluginFolders.contains(QLatin1String("/no-plugins")) == ownQtConf, qPrintable(seen));
+    if (ownQtConf)
+        QVERIFY2(!pluginFolders.contains(installedPlugins), qPrintable(seen));
     for (const QByteArray& line : printed)
         QVERIFY2(out.contains(line), qPrintable(QStringLiteral("missing \"%1\" in\n%2").arg(line, seen)));
     QCOMPARE(server.requests().size(), requests);

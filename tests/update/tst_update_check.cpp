@@ -2,7 +2,7 @@
 // outcome, the failures, the schedule and the window, each with a state
 // file of its own.
 #include "fifo_watchdog.h"
-#include "permissions_obeyed.h"
+#include "read_only_file.h"
 #include "special_file.h"
 #include "http_test_server.h"
 #include "peak_memory.h"
@@ -755,7 +755,7 @@ enum Place {
     FolderOfThatName,
     FifoOfThatName,
     BelowRegularFile, // its folder would have to be a path below a regular file
-    ReadOnlyOld,      // checked two days ago, file and folder read-only for everyone
+    ReadOnlyOld,      // checked two days ago, file and folder read-only (for the test's thread, root too)
     LinkToOtherFile,  // a symbolic link to someone else's file
     DanglingLink,     // a symbolic link to where nothing is
 };
@@ -803,7 +803,6 @@ bool prepare(int place, const QString& path, quint32 seconds)
 {
     const QString folder = QFileInfo(path).path();
     const std::string target = (path + QStringLiteral(".target")).toLocal8Bit().toStdString();
-    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
     if (place != BelowRegularFile && !QDir().mkpath(folder))
         return false;
     switch (place) {
@@ -811,18 +810,15 @@ bool prepare(int place, const QString& path, quint32 seconds)
         return true;
     case CheckedRecently:
         return writeTestFile(path, times(float(seconds - hour), float(seconds - hour)));
-    case CheckedLongAgo:
-        return writeTestFile(path, times(float(seconds - 2 * day), float(seconds - 2 * day)));
     case FolderOfThatName:
         return QDir().mkpath(path);
     case FifoOfThatName:
         return testlib::makeSpecialFile(testlib::SpecialFile::Fifo, path.toLocal8Bit().toStdString());
     case BelowRegularFile:
         return QDir().mkpath(QFileInfo(folder).path()) && writeFile(folder, "a file, not a folder");
-    case ReadOnlyOld:
-        return writeTestFile(path, times(float(seconds - 2 * day), float(seconds - 2 * day)))
-            && QFile::setPermissions(path, readOnly)
-            && QFile::setPermissions(folder, readOnly | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    case CheckedLongAgo:
+    case ReadOnlyOld: // made read-only by the test itself, for as long as it needs
+        return writeTestFile(path, times(float(seconds - 2 * day), float(seconds - 2 * day)));
     case LinkToOtherFile:
         return writeTestFile(QString::fromLocal8Bit(target.c_str()), someoneElsesContent)
             && testlib::makeSymbolicLink(target, path.toLocal8Bit().toStdString());
@@ -832,13 +828,10 @@ bool prepare(int place, const QString& path, quint32 seconds)
     return false;
 }
 
-// Gives a folder made read-only by prepare() back to its owner, so that it
-// can be removed.
-void makeWritable(const QString& path)
+// The program's file of a read-only install, for as long as it lives.
+std::unique_ptr<testlib::ReadOnlyFile> readOnlyIf(bool readOnly, const QString& path)
 {
-    const QString folder = QFileInfo(path).path();
-    QFile::setPermissions(folder, QFile::permissions(folder) | QFile::WriteOwner);
-    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+    return readOnly ? std::make_unique<testlib::ReadOnlyFile>(path.toLocal8Bit().toStdString()) : nullptr;
 }
 
 // Whether this system lets the test make a symbolic link (Windows does only
@@ -944,15 +937,11 @@ void TestUpdateCheck::stateFileChoice()
     QVERIFY(prepare(user, f.userStatePath(), today));
     const QByteArray programBefore = look(programFile);
     const QByteArray userBefore = look(f.userStatePath());
-    const auto restore = qScopeGuard([&] {
-        if (program == ReadOnlyOld)
-            makeWritable(programFile);
-    });
-    // A read-only install stops this thread as it stops a user, root too.
-    testlib::PermissionsObeyed obeyed;
-    QVERIFY(obeyed.holds());
-    if (program == ReadOnlyOld)
+    const auto readOnly = readOnlyIf(program == ReadOnlyOld, programFile);
+    if (readOnly) {
+        QVERIFY(readOnly->holds());
         QVERIFY2(!canWrite(programFile), "the read-only file could be written");
+    }
 
     // Phase 6; false when it blocked on the FIFO (the watchdog let it go).
     const auto checkReturns = [&] {
@@ -1033,14 +1022,11 @@ void TestUpdateCheck::stateFileWrites()
     const QString programFile = programFolder + QStringLiteral("/updtChck.dat");
     QVERIFY(prepare(program, programFile, today));
     QVERIFY(prepare(user, f.userStatePath(), today));
-    const auto restore = qScopeGuard([&] {
-        if (program == ReadOnlyOld)
-            makeWritable(programFile);
-    });
-    testlib::PermissionsObeyed obeyed;
-    QVERIFY(obeyed.holds());
-    if (program == ReadOnlyOld)
+    const auto readOnly = readOnlyIf(program == ReadOnlyOld, programFile);
+    if (readOnly) {
+        QVERIFY(readOnly->holds());
         QVERIFY2(!canWrite(programFile), "the read-only file could be written");
+    }
     // Writes to each file since the last look: the program's, the user's.
     const auto writes = [&] {
         return QPair<int, int>(writesSinceMarked(programFile), writesSinceMarked(f.userStatePath()));
