@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -83,6 +84,7 @@ void TestHostProgram::cleanupTestCase()
 {
     QFile::remove(stateFile());
     QFile::remove(qtConf());
+    QDir(programFolder()).rmdir(QStringLiteral("no-plugins"));
 }
 
 void TestHostProgram::sequenceEndsCleanly_data()
@@ -127,6 +129,13 @@ void TestHostProgram::sequenceEndsCleanly()
     // The host program runs beside the stand-in host library, as a host does.
     QProcess host;
     host.setWorkingDirectory(QStringLiteral(LIC_HOSTS_DIR "/complete"));
+    // The plug-in reads the user's state file as well: an empty folder of
+    // this test's, never the real user's (Windows asks the system instead).
+    QTemporaryDir userData;
+    QVERIFY(userData.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), userData.path());
+    host.setProcessEnvironment(environment);
     host.start(QStringLiteral(HOST_PROGRAM_PATH), {sequence});
     QVERIFY2(host.waitForStarted(), qPrintable(host.errorString()));
     // The server lives on this thread: keep its event loop running meanwhile.

@@ -780,13 +780,14 @@ bool markUntouched(const QString& path)
 }
 
 // 0 when the file was not written since it was marked (or is not there), 1
-// when it was; marked again for the next step.
+// when it was, and then marked again for the next step (-1 when it could not
+// be).
 int writesSinceMarked(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.isFile() || info.lastModified() == untouched)
         return 0;
-    return markUntouched(path) ? 1 : 100;
+    return markUntouched(path) ? 1 : -1;
 }
 
 // A regular file of the test, marked untouched.
