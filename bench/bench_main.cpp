@@ -7,6 +7,7 @@
 #include "ratio_report.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -42,6 +43,9 @@ private:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The plug-in reads (and may write) a user's state file as well: one of
+    // the bench's own, never the real user's.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(QCoreApplication::applicationDirPath() + "/user-data"));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

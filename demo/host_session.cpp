@@ -151,7 +151,10 @@ void HostSession::checkForUpdate()
         out(QStringLiteral("  A custom compilation has no update checker: phases 4 to 6 do nothing for it.\n"));
     }
 
-    const UpdateState before = decodeUpdateState(stateFileBytes(statePath));
+    const QString userStatePath = userStateFilePath();
+    const UpdateState before = laterOf(decodeUpdateState(stateFileBytes(statePath)),
+                                       userStatePath.isEmpty() ? UpdateState()
+                                                               : decodeUpdateState(stateFileBytes(userStatePath)));
     const bool due = options.editionSelector == 1 && isCheckDue(before, currentSeconds());
     call(QStringLiteral("licPlugin_run(6)"));
     plugin.licPlugin_run(6);

@@ -2,13 +2,21 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QStandardPaths>
 #include <QtEndian>
+#include <algorithm>
 
 namespace demo {
 
 QString stateFilePath(const QString& programFolder)
 {
     return programFolder + QStringLiteral("/updtChck.dat");
+}
+
+QString userStateFilePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/Quellvantor/updtChck.dat");
 }
 
 QByteArray stateFileBytes(const QString& path)
@@ -28,6 +36,19 @@ UpdateState decodeUpdateState(const QByteArray& bytes)
     state.lastCheckTime = qFromLittleEndian<float>(bytes.constData());
     state.lastNotificationTime = qFromLittleEndian<float>(bytes.constData() + 4);
     return state;
+}
+
+UpdateState laterOf(const UpdateState& program, const UpdateState& user)
+{
+    UpdateState later;
+    later.usable = true;
+    later.lastCheckTime = program.usable ? program.lastCheckTime : 0.0f;
+    later.lastNotificationTime = program.usable ? program.lastNotificationTime : 0.0f;
+    if (user.usable) {
+        later.lastCheckTime = std::max(later.lastCheckTime, user.lastCheckTime);
+        later.lastNotificationTime = std::max(later.lastNotificationTime, user.lastNotificationTime);
+    }
+    return later;
 }
 
 bool isCheckDue(const UpdateState& state, float now)

@@ -11,7 +11,7 @@ namespace RegularFile {
 Kind kindAt(const std::string& path)
 {
     struct stat status;
-    if (::stat(path.c_str(), &status) != 0)
+    if (::lstat(path.c_str(), &status) != 0)
         return Kind::Missing;
     return S_ISREG(status.st_mode) ? Kind::Regular : Kind::Other;
 }
@@ -19,9 +19,11 @@ Kind kindAt(const std::string& path)
 bool open(QFile& file, const std::string& path, QIODevice::OpenMode mode)
 {
     // O_NONBLOCK: a FIFO put there after kindAt() must not keep us waiting
-    // for its other end; on a regular file it changes nothing. The 8-bit
-    // path is already in the system's encoding.
-    int flags = O_CLOEXEC | O_NONBLOCK;
+    // for its other end; on a regular file it changes nothing. O_NOFOLLOW: a
+    // symbolic link is refused, also a dangling one that O_CREAT would
+    // otherwise follow to make its target. The 8-bit path is already in the
+    // system's encoding.
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
     const bool reads = mode & QIODevice::ReadOnly;
     const bool writes = mode & QIODevice::WriteOnly;
     if (reads && writes)

@@ -17,7 +17,8 @@ VFile::VFile(const std::string& path_, quint16 flags, bool noThrow)
     if (flags & READ)
         mode |= QIODevice::ReadOnly;
     // Only a regular file is opened: a FIFO, device or folder of that name
-    // could block the host's thread or is no place for our bytes.
+    // could block the host's thread or is no place for our bytes, and a
+    // link could lead our writes into anyone's file.
     const RegularFile::Kind kind = RegularFile::kindAt(path);
     const bool creates = (flags & CREATE_WRITE) && kind == RegularFile::Kind::Missing;
     if (creates) {

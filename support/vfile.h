@@ -5,9 +5,10 @@
 
 class QFile;
 
-// A file opened by an 8-bit (local code page) path. Only a regular file (or
-// a link to one) is opened; a FIFO, device, socket or folder at the path
-// counts as a file that cannot be opened. A failure to open is reported by
+// A file opened by an 8-bit (local code page) path. Only a regular file is
+// opened; a FIFO, device, socket, folder or symbolic link at the path counts
+// as a file that cannot be opened (a link is never followed, and a dangling
+// one makes no file where it points). A failure to open is reported by
 // a std::exception, or, when the creator asks for no exception, by getFile()
 // answering null.
 class VFile

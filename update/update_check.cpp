@@ -49,7 +49,7 @@ void appendPiece(std::string& url, const QString& piece)
 CUpdateCheck::CUpdateCheck(quint32 identityHash_, const std::string& machineText_, int variant_, int hostVersion_,
                            int hostRevision_, const std::string& versionFileUrl_, const std::string& stateFolder,
                            Clock clock_, const std::string& userDataFolder)
-    : folderStateFile((stateFolder.empty() ? VPath::getExecutableFolder() : stateFolder) + "/" + lic::stateFileName),
+    : stateFilePath((stateFolder.empty() ? VPath::getExecutableFolder() : stateFolder) + "/" + lic::stateFileName),
       userStateFile(userStateFilePath(userDataFolder)), variant(variant_), hostVersion(hostVersion_), hostRevision(hostRevision_),
       identityHash(identityHash_), machineText(machineText_),
       versionFileUrl(versionFileUrl_.empty() ? defaultVersionFileUrl() : versionFileUrl_), clock(std::move(clock_))
@@ -72,6 +72,9 @@ CUpdateCheck::~CUpdateCheck()
 
 void CUpdateCheck::checkForUpdate()
 {
+    // Every phase 6 sets this one rule, due or not, in place of whatever
+    // rules were set before (the host's own included): hosts may rely on it.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.network.ssl.warning=false"));
     // A second request would race the first for the same state file and
     // print two outcomes for one check.
     if (requestOutstanding)
@@ -80,65 +83,34 @@ void CUpdateCheck::checkForUpdate()
     const float nextCheck = lastCheckTime + checkPeriod;
     if (!(currentTime() > nextCheck))
         return;
-    // Only the request needs the rule. Setting rules re-evaluates every
-    // logging category of the process, far more than the rest of a phase 6
-    // that finds nothing due.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.network.ssl.warning=false"));
     lic::consolePrint("Checking for an updated Quellvantor version...\n");
     sendRequest();
 }
 
-// Both times from the state file in use (or from the first that can hold
-// the state), never earlier than what this run has recorded itself: a file
-// that lost a record, or that none could take, must not make the check due
-// twice in a day nor open the window twice in a week.
+// Both times, the later of each from the program folder's file and the
+// user's, and never earlier than what this run has recorded itself: a
+// read-only install keeps its old file beside the program while the user's
+// holds the later record, and a file that lost a record, or that none could
+// take, must not make the check due twice in a day nor open the window twice
+// in a week. Healthy files are only read; only a missing or damaged file
+// beside the program is made anew.
 void CUpdateCheck::loadTimes()
 {
-    if (stateFilePath.empty() || !readStateFile(lastCheckTime, lastNotificationTime))
-        chooseStateFile();
+    if (!readStateFile(lastCheckTime, lastNotificationTime)) {
+        lic::writeStateFile(stateFilePath, 0.0f, 0.0f);
+        checkPending = false;
+        readStateFile(lastCheckTime, lastNotificationTime);
+    }
+    float userCheck = 0.0f;
+    float userNotification = 0.0f;
+    if (!userStateFile.empty() && lic::readStateFile(userStateFile, userCheck, userNotification)) {
+        lastCheckTime = std::max(lastCheckTime, userCheck);
+        lastNotificationTime = std::max(lastNotificationTime, userNotification);
+    }
     if (checkedThisRun) {
         lastCheckTime = std::max(lastCheckTime, checkTimeThisRun);
         lastNotificationTime = std::max(lastNotificationTime, notificationTimeThisRun);
     }
-}
-
-// The executable folder's file comes first wherever it works, so that an
-// existing file keeps its meaning; each phase 6 without a usable file tries
-// both again.
-void CUpdateCheck::chooseStateFile()
-{
-    stateFilePath.clear();
-    lastCheckTime = 0.0f;
-    lastNotificationTime = 0.0f;
-    for (const std::string* candidate : {&folderStateFile, &userStateFile}) {
-        if (!candidate->empty() && holdsState(*candidate)) {
-            stateFilePath = *candidate;
-            return;
-        }
-    }
-}
-
-// True, with both times loaded, when the file at path can be read and
-// written; a missing or damaged one is made anew with both times 0.0.
-bool CUpdateCheck::holdsState(const std::string& path)
-{
-    float check = 0.0f;
-    float notification = 0.0f;
-    if (lic::readStateFile(path, check, notification)) {
-        // A file that can be read but not written would make every start
-        // of the host check and notify again: write it back to find out.
-        if (!lic::writeStateFile(path, check, notification))
-            return false;
-    } else {
-        if (!lic::writeStateFile(path, 0.0f, 0.0f))
-            return false;
-        checkPending = false;
-    }
-    if (!lic::readStateFile(path, check, notification))
-        return false;
-    lastCheckTime = check;
-    lastNotificationTime = notification;
-    return true;
 }
 
 void CUpdateCheck::recordCheck(float now)
@@ -310,10 +282,14 @@ bool CUpdateCheck::readStateFile(float& lastCheck, float& lastNotification)
     return lic::readStateFile(stateFilePath, lastCheck, lastNotification);
 }
 
-// With no file in use the record lives in memory alone.
+// The program folder's file first, so that an existing file keeps its
+// meaning; where it cannot be written (a read-only install, something other
+// than a regular file of that name), the user's own. With neither the record
+// lives in this run's memory alone.
 bool CUpdateCheck::writeStateFile(float lastCheck, float lastNotification)
 {
-    return !stateFilePath.empty() && lic::writeStateFile(stateFilePath, lastCheck, lastNotification);
+    return lic::writeStateFile(stateFilePath, lastCheck, lastNotification)
+        || (!userStateFile.empty() && lic::writeStateFile(userStateFile, lastCheck, lastNotification));
 }
 
 quint32 getDjb2Hash(const char* text)

@@ -25,8 +25,9 @@ public:
     // versionFileUrl, stateFolder, clock and userDataFolder default to the
     // build's web site, the host executable's folder, the system clock and
     // QStandardPaths::GenericDataLocation; tests pass their own. The state
-    // file is kept in stateFolder; where that cannot hold a readable and
-    // writable one, in userDataFolder + "/Quellvantor".
+    // file is read from stateFolder and, where there is one, from
+    // userDataFolder + "/Quellvantor" (the later times count); it is written
+    // to stateFolder, or where that cannot be written, to the user's folder.
     CUpdateCheck(quint32 identityHash, const std::string& machineText, int variant, int hostVersion,
                  int hostRevision, const std::string& versionFileUrl = std::string(),
                  const std::string& stateFolder = std::string(), Clock clock = VClock::currentSeconds,
@@ -35,9 +36,12 @@ public:
     // recorded is recorded as the last check.
     ~CUpdateCheck() override;
 
-    // Sends one request when a day has passed since the last check and none
-    // is outstanding; returns as soon as the request is handed to Qt. A
-    // check made in this run counts even where no file could record it.
+    // Sets the process's logging rules to "qt.network.ssl.warning=false",
+    // then sends one request when a day has passed since the last check and
+    // none is outstanding; returns as soon as the request is handed to Qt.
+    // Reads the state files and writes none of them unless the one beside the
+    // program is missing or damaged. A check made in this run counts even
+    // where no file could record it.
     void checkForUpdate();
 
     // The waiting notification, once; empty on every other call.
@@ -56,8 +60,6 @@ private:
     bool readStateFile(float& lastCheck, float& lastNotification);
     bool writeStateFile(float lastCheck, float lastNotification);
     void loadTimes();
-    void chooseStateFile();
-    bool holdsState(const std::string& path);
     void recordCheck(float now);
     float currentTime() const;
     void sendRequest();
@@ -65,10 +67,9 @@ private:
     void releaseRequest();
 
     std::string pendingMessage;
-    // The state file in use; empty while no file can hold the state.
+    // The state file beside the program, and the user's own (empty where the
+    // system names no user data folder).
     std::string stateFilePath;
-    // Where the state file may live, in the order tried.
-    std::string folderStateFile;
     std::string userStateFile;
     float lastCheckTime = 0.0f;
     float lastNotificationTime = 0.0f;

@@ -1,5 +1,6 @@
-// Runs a private copy of the demo program, so that its state file (kept in
-// the program's folder) belongs to one test alone, and reads its report.
+// Runs a private copy of the demo program, so that its state files (kept in
+// the program's folder, or the user's) belong to one test alone, and reads
+// its report.
 #pragma once
 
 #include <QDir>
@@ -61,8 +62,12 @@ public:
 
     DemoRun runOnce(const QStringList& arguments, const QProcessEnvironment& environment) const
     {
+        // The plug-in reads the user's state file as well: one of this copy's
+        // own, never the real user's.
+        QProcessEnvironment own = environment;
+        own.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("user-data")));
         QProcess process;
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(own);
         process.setWorkingDirectory(folder.path());
         process.start(program, arguments);
         DemoRun run;

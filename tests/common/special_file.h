@@ -1,5 +1,7 @@
-// Files that are no regular file, made for a test: FIFOs, sockets and links
-// to devices. Windows has none of these at an ordinary path.
+// Files that are no regular file, made for a test: FIFOs, sockets, links to
+// devices and symbolic links. Windows has none of the first three at an
+// ordinary path; a symbolic link there is a reparse point, which not every
+// system lets a test make.
 #pragma once
 
 #include <string>
@@ -11,6 +13,9 @@ enum class SpecialFile { Fifo, Socket, LinkToDevice, LinkToFifo };
 // Makes one at the path; false when it could not, or the system has none.
 bool makeSpecialFile(SpecialFile kind, const std::string& path);
 bool isFifo(const std::string& path);
+// A symbolic link at `path` to `target` (a file, which need not exist);
+// false when the system made none.
+bool makeSymbolicLink(const std::string& target, const std::string& path);
 
 // Opens both ends of a FIFO without blocking: whoever waits in opening the
 // other end comes back. -1 when the path is none; closeFifo gives it back.

@@ -49,6 +49,11 @@ bool makeSpecialFile(SpecialFile kind, const std::string& path)
     return false;
 }
 
+bool makeSymbolicLink(const std::string& target, const std::string& path)
+{
+    return symlink(target.c_str(), path.c_str()) == 0;
+}
+
 bool isFifo(const std::string& path)
 {
     struct stat status;

@@ -2,13 +2,18 @@
 // plug-in, makes one of the host's call sequences, releases the plug-in and
 // exits the way a host does. Each sequence must end with a clean exit and the
 // plug-in gone from the process; the text blocks it hands over must be the
-// host's to release.
+// host's to release. Every sequence runs twice: as installed here, and with a
+// qt.conf beside the program whose plug-in folder is empty, as a deployed host
+// ships its own Qt: then no Qt plug-in of the network library is loaded that
+// could keep it in the process.
 #include "http_test_server.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -19,9 +24,29 @@ const QByteArray checking = "Checking for an updated Quellvantor version...\n";
 const QByteArray newerText = "A new Quellvantor version is available for download: Quellvantor V4.1.0";
 const QByteArray failedText = "Failed checking whether this Quellvantor version is up-to-date.";
 
+QString programFolder()
+{
+    return QFileInfo(QStringLiteral(HOST_PROGRAM_PATH)).path();
+}
+
 QString stateFile()
 {
-    return QFileInfo(QStringLiteral(HOST_PROGRAM_PATH)).path() + QStringLiteral("/updtChck.dat");
+    return programFolder() + QStringLiteral("/updtChck.dat");
+}
+
+QString qtConf()
+{
+    return programFolder() + QStringLiteral("/qt.conf");
+}
+
+// Qt reads a qt.conf beside the program; a relative path counts from there.
+bool writeQtConfWithEmptyPluginFolder()
+{
+    if (!QDir(programFolder()).mkpath(QStringLiteral("no-plugins")))
+        return false;
+    QFile file(qtConf());
+    const QByteArray content = "[Paths]\nPlugins = no-plugins\n";
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 } // namespace
@@ -50,12 +75,16 @@ void TestHostProgram::initTestCase()
 void TestHostProgram::init()
 {
     QFile::remove(stateFile());
+    QFile::remove(qtConf());
+    QVERIFY(!QFileInfo::exists(qtConf()));
     server.clearRequests();
 }
 
 void TestHostProgram::cleanupTestCase()
 {
     QFile::remove(stateFile());
+    QFile::remove(qtConf());
+    QDir(programFolder()).rmdir(QStringLiteral("no-plugins"));
 }
 
 void TestHostProgram::sequenceEndsCleanly_data()
@@ -64,16 +93,23 @@ void TestHostProgram::sequenceEndsCleanly_data()
     QTest::addColumn<bool>("serverAnswers");
     QTest::addColumn<int>("requests");
     QTest::addColumn<QByteArrayList>("printed");
+    QTest::addColumn<bool>("ownQtConf");
 
-    QTest::newRow("text blocks released by the host")
-        << "blocks" << true << 0 << QByteArrayList{"blocks released: "};
-    QTest::newRow("start, phase 4, end") << "start-end" << true << 0 << QByteArrayList{"lic: 1\n"};
-    QTest::newRow("a check answered, then end")
-        << "checked-end" << true << 1 << QByteArrayList{checking, newerText, "notification received: "};
-    QTest::newRow("a check answered, phase 5, then end")
-        << "checked-phase5-end" << true << 1 << QByteArrayList{checking, newerText, "notification received: "};
-    QTest::newRow("end while the reply is outstanding")
-        << "outstanding-end" << false << 1 << QByteArrayList{checking, failedText};
+    for (const bool ownQtConf : {false, true}) {
+        const char* where = ownQtConf ? ", qt.conf with no plug-ins" : "";
+        QTest::addRow("text blocks released by the host%s", where)
+            << "blocks" << true << 0 << QByteArrayList{"blocks released: "} << ownQtConf;
+        QTest::addRow("start, phase 4, end%s", where)
+            << "start-end" << true << 0 << QByteArrayList{"lic: 1\n"} << ownQtConf;
+        QTest::addRow("a check answered, then end%s", where)
+            << "checked-end" << true << 1 << QByteArrayList{checking, newerText, "notification received: "}
+            << ownQtConf;
+        QTest::addRow("a check answered, phase 5, then end%s", where)
+            << "checked-phase5-end" << true << 1 << QByteArrayList{checking, newerText, "notification received: "}
+            << ownQtConf;
+        QTest::addRow("end while the reply is outstanding%s", where)
+            << "outstanding-end" << false << 1 << QByteArrayList{checking, failedText} << ownQtConf;
+    }
 }
 
 void TestHostProgram::sequenceEndsCleanly()
@@ -82,6 +118,9 @@ void TestHostProgram::sequenceEndsCleanly()
     QFETCH(bool, serverAnswers);
     QFETCH(int, requests);
     QFETCH(QByteArrayList, printed);
+    QFETCH(bool, ownQtConf);
+    if (ownQtConf)
+        QVERIFY(writeQtConfWithEmptyPluginFolder());
     if (serverAnswers)
         server.answer(versionPath, 200, newerVersion);
     else
@@ -90,6 +129,13 @@ void TestHostProgram::sequenceEndsCleanly()
     // The host program runs beside the stand-in host library, as a host does.
     QProcess host;
     host.setWorkingDirectory(QStringLiteral(LIC_HOSTS_DIR "/complete"));
+    // The plug-in reads the user's state file as well: an empty folder of
+    // this test's, never the real user's (Windows asks the system instead).
+    QTemporaryDir userData;
+    QVERIFY(userData.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), userData.path());
+    host.setProcessEnvironment(environment);
     host.start(QStringLiteral(HOST_PROGRAM_PATH), {sequence});
     QVERIFY2(host.waitForStarted(), qPrintable(host.errorString()));
     // The server lives on this thread: keep its event loop running meanwhile.
@@ -103,6 +149,14 @@ void TestHostProgram::sequenceEndsCleanly()
                              .arg(host.exitStatus() == QProcess::NormalExit ? "normal" : "crashed")
                              .arg(QString::fromLocal8Bit(out), QString::fromLocal8Bit(err));
     QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, qPrintable(seen));
+    // With the qt.conf Qt looks for plug-ins only where it says, and in the
+    // program's own folder.
+    const QString pluginFolders = QString::fromLocal8Bit(out).section(QLatin1Char('\n'), 0, 0);
+    const QString installedPlugins = QLibraryInfo::location(QLibraryInfo::PluginsPath);
+    QVERIFY2(pluginFolders.startsWith(QLatin1String("Qt plug-in folders: ")), qPrintable(seen));
+    QVERIFY2(pluginFolders.contains(QLatin1String("/no-plugins")) == ownQtConf, qPrintable(seen));
+    if (ownQtConf)
+        QVERIFY2(!pluginFolders.contains(installedPlugins), qPrintable(seen));
     for (const QByteArray& line : printed)
         QVERIFY2(out.contains(line), qPrintable(QStringLiteral("missing \"%1\" in\n%2").arg(line, seen)));
     QCOMPARE(server.requests().size(), requests);

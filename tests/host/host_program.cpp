@@ -12,13 +12,15 @@
 //     checked-phase5-end  ... phase 6, the reply handled, phase 5, simEnd
 //     outstanding-end     ... phase 6 with the reply outstanding, simEnd
 //
-// Exit status 0 when everything went as a host expects; otherwise a line on
-// standard error says what did not.
+// It first prints the folders where Qt looks for its plug-ins (a qt.conf
+// beside it may name them). Exit status 0 when everything went as a host
+// expects; otherwise a line on standard error says what did not.
 #include "heap_block.h"
 #include "plugin_library.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
@@ -142,6 +144,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc != 2)
         return fail("usage: host_program <sequence>");
+    std::printf("Qt plug-in folders: %s\n", qPrintable(QCoreApplication::libraryPaths().join(QLatin1Char(';'))));
     int status = 0;
     {
         PluginLibrary plugin;

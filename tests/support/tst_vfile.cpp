@@ -35,7 +35,7 @@ QByteArray readFile(const QString& path)
 }
 
 // What cannot be a state file, made at `path`; false when the test cannot.
-enum Special { Fifo, Folder, Socket, Device, LinkToFifo };
+enum Special { Fifo, Folder, Socket, Device, LinkToFifo, LinkToRegular, DanglingLink };
 
 bool makeSpecial(int special, const QString& path)
 {
@@ -50,19 +50,63 @@ bool makeSpecial(int special, const QString& path)
         return testlib::makeSpecialFile(testlib::SpecialFile::LinkToDevice, local8(path));
     case LinkToFifo:
         return testlib::makeSpecialFile(testlib::SpecialFile::LinkToFifo, local8(path));
+    case LinkToRegular:
+        return writeFile(path + ".target", "content") && testlib::makeSymbolicLink(local8(path + ".target"), local8(path));
+    case DanglingLink:
+        return testlib::makeSymbolicLink(local8(path + ".target"), local8(path));
     }
     return false;
 }
 
-// Windows has folders at an ordinary path, but no FIFO, socket or device.
-// A macro: QSKIP must leave the test function itself.
+// Why this system has no `special` at an ordinary path; null where it has.
+// Windows has folders, and symbolic links where it lets the user make them,
+// but no FIFO, socket or device.
+const char* noneOnThisSystem(int special)
+{
 #ifdef Q_OS_WIN
-#define SKIP_WHERE_THE_SYSTEM_HAS_NONE(special)                                                        \
-    if ((special) != Folder)                                                                           \
-    QSKIP("no FIFO, socket or device at an ordinary path on Windows")
+    if (special != Folder && special != LinkToRegular && special != DanglingLink)
+        return "no FIFO, socket or device at an ordinary path on Windows";
 #else
-#define SKIP_WHERE_THE_SYSTEM_HAS_NONE(special)
+    (void)special;
 #endif
+    return nullptr;
+}
+
+// Why making `special` may fail without a fault of the test: Windows makes a
+// symbolic link only where the user may (QFile::link would make a shortcut
+// file there, an ordinary file).
+const char* mayFailToMake(int special)
+{
+#ifdef Q_OS_WIN
+    if (special == LinkToRegular || special == DanglingLink)
+        return "this system made no symbolic link (a reparse point) for the test";
+#else
+    (void)special;
+#endif
+    return nullptr;
+}
+
+// A macro: QSKIP and QFAIL must leave the test function itself.
+#define MAKE_SPECIAL_OR_SKIP(special, path)                                                            \
+    do {                                                                                               \
+        if (const char* none = noneOnThisSystem(special))                                             \
+            QSKIP(none);                                                                               \
+        if (!makeSpecial(special, path)) {                                                             \
+            if (const char* why = mayFailToMake(special))                                             \
+                QSKIP(why);                                                                            \
+            QFAIL("the test could not make the file");                                                 \
+        }                                                                                              \
+    } while (false)
+
+// Where a link of the test points must be as it was: the same content, or
+// still nothing.
+void verifyLinkTargetUntouched(int special, const QString& path)
+{
+    if (special == LinkToRegular)
+        QCOMPARE(readFile(path + ".target"), QByteArray("content"));
+    if (special == DanglingLink)
+        QVERIFY2(!QFileInfo::exists(path + ".target"), "a file was made where the link points");
+}
 
 } // namespace
 
@@ -81,7 +125,6 @@ private slots:
     void exists();
     void onlyRegularFilesOpen_data();
     void onlyRegularFilesOpen();
-    void linkToRegularFileOpens();
     void systemOpenChecksWhatItOpened_data();
     void systemOpenChecksWhatItOpened();
 };
@@ -223,7 +266,9 @@ void VFileTest::exists()
 }
 
 // Nothing but a regular file is opened, for reading or writing: a FIFO would
-// block the thread, the others are no place for a state file. Each stays
+// block the thread, the others are no place for a state file. A symbolic
+// link is never followed, even to a regular file: its target may be anyone's
+// file, and a dangling one would make a file wherever it points. Each stays
 // as it was.
 void VFileTest::onlyRegularFilesOpen_data()
 {
@@ -236,6 +281,8 @@ void VFileTest::onlyRegularFilesOpen_data()
         QTest::addRow("socket, %s", mode) << int(Socket) << flags;
         QTest::addRow("link to a device, %s", mode) << int(Device) << flags;
         QTest::addRow("link to a FIFO, %s", mode) << int(LinkToFifo) << flags;
+        QTest::addRow("link to a regular file, %s", mode) << int(LinkToRegular) << flags;
+        QTest::addRow("dangling link, %s", mode) << int(DanglingLink) << flags;
     }
 }
 
@@ -246,8 +293,7 @@ void VFileTest::onlyRegularFilesOpen()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("updtChck.dat");
-    SKIP_WHERE_THE_SYSTEM_HAS_NONE(special);
-    QVERIFY(makeSpecial(special, path));
+    MAKE_SPECIAL_OR_SKIP(special, path);
     const QFileInfo before(path);
     {
         FifoWatchdog watchdog(local8(path));
@@ -267,31 +313,7 @@ void VFileTest::onlyRegularFilesOpen()
     QCOMPARE(after.isFile(), before.isFile());
     QCOMPARE(after.isSymLink(), before.isSymLink());
     QCOMPARE(RegularFile::kindAt(local8(path)), RegularFile::Kind::Other);
-}
-
-void VFileTest::linkToRegularFileOpens()
-{
-#ifdef Q_OS_WIN
-    QSKIP("a link made on Windows is a shortcut file, not a symbolic link");
-#endif
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString target = dir.filePath("real.dat");
-    const QString path = dir.filePath("updtChck.dat");
-    QVERIFY(writeFile(target, "12345678"));
-    QVERIFY(QFile::link(target, path));
-    {
-        VFile file(local8(path), VFile::READ);
-        QCOMPARE(file.getLength(), qint64(8));
-        QCOMPARE(file.getFile()->readAll(), QByteArray("12345678"));
-    }
-    {
-        VFile file(local8(path), VFile::CREATE_WRITE, true);
-        QVERIFY(file.getFile() != nullptr);
-        QCOMPARE(file.getFile()->write("ab", 2), qint64(2));
-    }
-    QCOMPARE(readFile(target), QByteArray("ab"));
-    QVERIFY(QFileInfo(path).isSymLink());
+    verifyLinkTargetUntouched(special, path);
 }
 
 // The system's open on its own, as when the path is swapped for something
@@ -310,6 +332,8 @@ void VFileTest::systemOpenChecksWhatItOpened_data()
         QTest::addRow("folder, %s", name) << int(Folder) << mode;
         QTest::addRow("link to a device, %s", name) << int(Device) << mode;
         QTest::addRow("link to a FIFO, %s", name) << int(LinkToFifo) << mode;
+        QTest::addRow("link to a regular file, %s", name) << int(LinkToRegular) << mode;
+        QTest::addRow("dangling link, %s", name) << int(DanglingLink) << mode;
     }
 }
 
@@ -320,8 +344,7 @@ void VFileTest::systemOpenChecksWhatItOpened()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("updtChck.dat");
-    SKIP_WHERE_THE_SYSTEM_HAS_NONE(special);
-    QVERIFY(makeSpecial(special, path));
+    MAKE_SPECIAL_OR_SKIP(special, path);
     QFile file;
     {
         FifoWatchdog watchdog(local8(path));
@@ -329,6 +352,7 @@ void VFileTest::systemOpenChecksWhatItOpened()
         QVERIFY2(!watchdog.fired(), "blocked in opening a FIFO");
     }
     QVERIFY(!file.isOpen());
+    verifyLinkTargetUntouched(special, path);
 
     // A regular file opens, and is emptied only when asked.
     const QString regular = dir.filePath("regular.dat");

@@ -2,6 +2,7 @@
 // outcome, the failures, the schedule and the window, each with a state
 // file of its own.
 #include "fifo_watchdog.h"
+#include "read_only_file.h"
 #include "special_file.h"
 #include "http_test_server.h"
 #include "peak_memory.h"
@@ -251,6 +252,10 @@ private slots:
     void destroyedWhileOutstanding();
     void stateFileChoice_data();
     void stateFileChoice();
+    void stateFileWrites_data();
+    void stateFileWrites();
+    void filterRuleAtEveryCheck_data();
+    void filterRuleAtEveryCheck();
     void secondCheckOfTheDay_data();
     void secondCheckOfTheDay();
     void notificationWindowWithoutStateFile();
@@ -750,44 +755,105 @@ enum Place {
     FolderOfThatName,
     FifoOfThatName,
     BelowRegularFile, // its folder would have to be a path below a regular file
-    ReadOnlyOld,      // checked two days ago, no write permission for anyone
+    ReadOnlyOld,      // checked two days ago, file and folder read-only (for the test's thread, root too)
+    LinkToOtherFile,  // a symbolic link to someone else's file
+    DanglingLink,     // a symbolic link to where nothing is
 };
 // Where the check is recorded.
 enum Record { InProgramFolder, InUserFolder, Nowhere };
 
 namespace {
 
+bool isLink(int place)
+{
+    return place == LinkToOtherFile || place == DanglingLink;
+}
+
+// A modification time no write can give: a file that still has it was not
+// written since it got it, however fast the write came after.
+const QDateTime untouched(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+
+bool markUntouched(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(untouched, QFileDevice::FileModificationTime);
+}
+
+// 0 when the file was not written since it was marked (or is not there), 1
+// when it was, and then marked again for the next step (-1 when it could not
+// be).
+int writesSinceMarked(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.lastModified() == untouched)
+        return 0;
+    return markUntouched(path) ? 1 : -1;
+}
+
+// A regular file of the test, marked untouched.
+bool writeTestFile(const QString& path, const QByteArray& bytes)
+{
+    return writeFile(path, bytes) && markUntouched(path);
+}
+
+const QByteArray someoneElsesContent = "53 bytes of a file that the state file must not touch";
+
 // Builds `place` at `path` for a clock standing at `seconds`; false when the
 // test could not.
 bool prepare(int place, const QString& path, quint32 seconds)
 {
     const QString folder = QFileInfo(path).path();
+    const std::string target = (path + QStringLiteral(".target")).toLocal8Bit().toStdString();
     if (place != BelowRegularFile && !QDir().mkpath(folder))
         return false;
     switch (place) {
     case Nothing:
         return true;
     case CheckedRecently:
-        return writeFile(path, times(float(seconds - hour), float(seconds - hour)));
-    case CheckedLongAgo:
-        return writeFile(path, times(float(seconds - 2 * day), float(seconds - 2 * day)));
+        return writeTestFile(path, times(float(seconds - hour), float(seconds - hour)));
     case FolderOfThatName:
         return QDir().mkpath(path);
     case FifoOfThatName:
         return testlib::makeSpecialFile(testlib::SpecialFile::Fifo, path.toLocal8Bit().toStdString());
     case BelowRegularFile:
         return QDir().mkpath(QFileInfo(folder).path()) && writeFile(folder, "a file, not a folder");
-    case ReadOnlyOld:
-        return writeFile(path, times(float(seconds - 2 * day), float(seconds - 2 * day)))
-            && QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    case CheckedLongAgo:
+    case ReadOnlyOld: // made read-only by the test itself, for as long as it needs
+        return writeTestFile(path, times(float(seconds - 2 * day), float(seconds - 2 * day)));
+    case LinkToOtherFile:
+        return writeTestFile(QString::fromLocal8Bit(target.c_str()), someoneElsesContent)
+            && testlib::makeSymbolicLink(target, path.toLocal8Bit().toStdString());
+    case DanglingLink:
+        return testlib::makeSymbolicLink(target, path.toLocal8Bit().toStdString());
     }
     return false;
+}
+
+// The program's file of a read-only install, for as long as it lives.
+std::unique_ptr<testlib::ReadOnlyFile> readOnlyIf(bool readOnly, const QString& path)
+{
+    return readOnly ? std::make_unique<testlib::ReadOnlyFile>(path.toLocal8Bit().toStdString()) : nullptr;
+}
+
+// Whether this system lets the test make a symbolic link (Windows does only
+// where the user may).
+bool symbolicLinksWork()
+{
+    QTemporaryDir folder;
+    return folder.isValid()
+        && testlib::makeSymbolicLink(folder.filePath(QStringLiteral("none")).toLocal8Bit().toStdString(),
+                                     folder.filePath(QStringLiteral("link")).toLocal8Bit().toStdString());
 }
 
 // What is at the path, for comparing before and after.
 QByteArray look(const QString& path)
 {
     const QFileInfo info(path);
+    if (info.isSymLink()) {
+        const QString target = path + QStringLiteral(".target");
+        return "<link to " + QFile::symLinkTarget(path).toLocal8Bit() + ">"
+            + (QFileInfo::exists(target) ? fileBytes(target) : QByteArray("<nothing>"));
+    }
     if (testlib::isFifo(path.toLocal8Bit().toStdString()))
         return "<fifo>";
     if (info.isDir())
@@ -797,7 +863,7 @@ QByteArray look(const QString& path)
     return fileBytes(path);
 }
 
-// Whether this process can write the file (root can write a read-only one).
+// Whether this thread can write the file.
 bool canWrite(const QString& path)
 {
     QFile file(path);
@@ -806,10 +872,11 @@ bool canWrite(const QString& path)
 
 } // namespace
 
-// The state file beside the program comes first wherever it can be read and
-// written; otherwise the user's own. Nothing else at that path (a folder, a
-// FIFO, a path below a regular file) is ever opened, and none of them stops
-// the check.
+// Both files are read, the program's and the user's own, and the later time
+// of each counts; the record goes to the program's file wherever it can be
+// written, else to the user's. Nothing else at that path (a folder, a FIFO,
+// a path below a regular file, a symbolic link) is ever opened, and none of
+// them stops the check.
 void TestUpdateCheck::stateFileChoice_data()
 {
     QTest::addColumn<int>("program");
@@ -819,10 +886,12 @@ void TestUpdateCheck::stateFileChoice_data()
 
     QTest::newRow("first run: a new file beside the program")
         << int(Nothing) << int(Nothing) << true << int(InProgramFolder);
-    QTest::newRow("the program's file counts first") << int(CheckedRecently) << int(CheckedLongAgo) << false
-                                                     << int(InProgramFolder);
-    QTest::newRow("the program's file counts first, old") << int(CheckedLongAgo) << int(CheckedRecently) << true
-                                                          << int(InProgramFolder);
+    QTest::newRow("the program's file the later") << int(CheckedRecently) << int(CheckedLongAgo) << false
+                                                  << int(InProgramFolder);
+    QTest::newRow("the user's file the later") << int(CheckedLongAgo) << int(CheckedRecently) << false
+                                               << int(InProgramFolder);
+    QTest::newRow("both old: the record beside the program") << int(CheckedLongAgo) << int(CheckedLongAgo) << true
+                                                             << int(InProgramFolder);
     QTest::newRow("a folder of that name") << int(FolderOfThatName) << int(Nothing) << true << int(InUserFolder);
     QTest::newRow("a FIFO of that name") << int(FifoOfThatName) << int(Nothing) << true << int(InUserFolder);
     QTest::newRow("program folder below a regular file")
@@ -831,11 +900,20 @@ void TestUpdateCheck::stateFileChoice_data()
         << int(FifoOfThatName) << int(CheckedRecently) << false << int(InUserFolder);
     QTest::newRow("a folder, and the user's file checked long ago")
         << int(FolderOfThatName) << int(CheckedLongAgo) << true << int(InUserFolder);
-    QTest::newRow("read-only old file") << int(ReadOnlyOld) << int(Nothing) << true << -1;
+    QTest::newRow("read-only old file") << int(ReadOnlyOld) << int(Nothing) << true << int(InUserFolder);
+    QTest::newRow("read-only old file, the user's checked recently")
+        << int(ReadOnlyOld) << int(CheckedRecently) << false << int(InUserFolder);
+    QTest::newRow("a link to someone else's file") << int(LinkToOtherFile) << int(Nothing) << true
+                                                   << int(InUserFolder);
+    QTest::newRow("a dangling link") << int(DanglingLink) << int(Nothing) << true << int(InUserFolder);
     QTest::newRow("no file works: folder, user folder below a file")
         << int(FolderOfThatName) << int(BelowRegularFile) << true << int(Nowhere);
     QTest::newRow("no file works: FIFO, user folder below a file")
         << int(FifoOfThatName) << int(BelowRegularFile) << true << int(Nowhere);
+    QTest::newRow("no file works: below a file, the user's a link to someone else's file")
+        << int(BelowRegularFile) << int(LinkToOtherFile) << true << int(Nowhere);
+    QTest::newRow("no file works: below a file, the user's a dangling link")
+        << int(BelowRegularFile) << int(DanglingLink) << true << int(Nowhere);
 }
 
 void TestUpdateCheck::stateFileChoice()
@@ -848,6 +926,8 @@ void TestUpdateCheck::stateFileChoice()
     if (program == FifoOfThatName)
         QSKIP("no FIFO at an ordinary path on Windows");
 #endif
+    if ((isLink(program) || isLink(user)) && !symbolicLinksWork())
+        QSKIP("this system made no symbolic link (a reparse point) for the test");
 
     Fixture f;
     QVERIFY(f.ready());
@@ -856,12 +936,13 @@ void TestUpdateCheck::stateFileChoice()
     const QString programFile = programFolder + QStringLiteral("/updtChck.dat");
     QVERIFY(prepare(program, programFile, today));
     QVERIFY(prepare(user, f.userStatePath(), today));
-    // Root can write a read-only file: then it is the program's file that
-    // must take the record.
-    if (record < 0)
-        record = canWrite(programFile) ? InProgramFolder : InUserFolder;
     const QByteArray programBefore = look(programFile);
     const QByteArray userBefore = look(f.userStatePath());
+    const auto readOnly = readOnlyIf(program == ReadOnlyOld, programFile);
+    if (readOnly) {
+        QVERIFY(readOnly->holds());
+        QVERIFY2(!canWrite(programFile), "the read-only file could be written");
+    }
 
     // Phase 6; false when it blocked on the FIFO (the watchdog let it go).
     const auto checkReturns = [&] {
@@ -891,9 +972,9 @@ void TestUpdateCheck::stateFileChoice()
     const QString recordFile = record == InProgramFolder ? programFile : f.userStatePath();
     if (record != Nowhere)
         QCOMPARE(floatAt(fileBytes(recordFile), 0), float(today));
-    // Whatever did not take the record is as it was; a file the user had not
-    // needed is never made.
-    if (record != InProgramFolder && program != ReadOnlyOld)
+    // Whatever did not take the record is as it was (a link and where it
+    // points included); a file the user had not needed is never made.
+    if (record != InProgramFolder)
         QCOMPARE(look(programFile), programBefore);
     if (record != InUserFolder)
         QCOMPARE(look(f.userStatePath()), userBefore);
@@ -906,6 +987,121 @@ void TestUpdateCheck::stateFileChoice()
         QCOMPARE(capture.take(), std::string());
         QCOMPARE(f.server.requests().size(), 1);
     }
+}
+
+// How often each state file is written, counted by its modification time:
+// reading is all a phase 6 does with healthy files, and the one write comes
+// with the outcome.
+void TestUpdateCheck::stateFileWrites_data()
+{
+    QTest::addColumn<int>("program");
+    QTest::addColumn<int>("user");
+    QTest::addColumn<bool>("due");
+    QTest::addColumn<int>("record");
+
+    QTest::newRow("not due") << int(CheckedRecently) << int(Nothing) << false << int(Nowhere);
+    QTest::newRow("not due: the user's file the later") << int(CheckedLongAgo) << int(CheckedRecently) << false
+                                                        << int(Nowhere);
+    QTest::newRow("due") << int(CheckedLongAgo) << int(Nothing) << true << int(InProgramFolder);
+    QTest::newRow("due, an old user's file") << int(CheckedLongAgo) << int(CheckedLongAgo) << true
+                                             << int(InProgramFolder);
+    QTest::newRow("read-only folder with an old file") << int(ReadOnlyOld) << int(Nothing) << true
+                                                       << int(InUserFolder);
+}
+
+void TestUpdateCheck::stateFileWrites()
+{
+    QFETCH(int, program);
+    QFETCH(int, user);
+    QFETCH(bool, due);
+    QFETCH(int, record);
+
+    Fixture f;
+    QVERIFY(f.ready());
+    f.server.answer(versionPath, 200, "last: 40000 rev5");
+    const QString programFolder = f.folder.filePath(QStringLiteral("program"));
+    const QString programFile = programFolder + QStringLiteral("/updtChck.dat");
+    QVERIFY(prepare(program, programFile, today));
+    QVERIFY(prepare(user, f.userStatePath(), today));
+    const auto readOnly = readOnlyIf(program == ReadOnlyOld, programFile);
+    if (readOnly) {
+        QVERIFY(readOnly->holds());
+        QVERIFY2(!canWrite(programFile), "the read-only file could be written");
+    }
+    // Writes to each file since the last look: the program's, the user's.
+    const auto writes = [&] {
+        return QPair<int, int>(writesSinceMarked(programFile), writesSinceMarked(f.userStatePath()));
+    };
+    const QPair<int, int> none(0, 0);
+    const QPair<int, int> recorded(record == InProgramFolder ? 1 : 0, record == InUserFolder ? 1 : 0);
+    StdoutCapture capture;
+
+    // Two starts of the host, an hour apart, each with a checker of its own.
+    for (const quint32 start : {today, today + hour}) {
+        f.makePinned(start, programFolder.toStdString());
+        f.checker->checkForUpdate();
+        QCOMPARE(writes(), none);
+        QTest::qWait(50);
+        std::string out = capture.take();
+        const bool sends = due && start == today;
+        if (sends) {
+            QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+            QCOMPARE(writes(), recorded);
+        } else {
+            QCOMPARE(out, std::string());
+        }
+        f.checker->checkForUpdate();
+        QTest::qWait(20);
+        QCOMPARE(capture.take(), std::string());
+        f.checker.reset();
+        QCOMPARE(writes(), none);
+        QCOMPARE(f.server.requests().size(), due ? 1 : 0);
+    }
+    if (record != Nowhere)
+        QCOMPARE(floatAt(fileBytes(record == InProgramFolder ? programFile : f.userStatePath()), 0), float(today));
+    // A user's file is made only to take a record.
+    if (user == Nothing && record != InUserFolder)
+        QVERIFY(!QFileInfo::exists(f.userStatePath()));
+}
+
+// Every phase 6 sets the process's logging rules to the one rule, due or
+// not, in place of the rules the host set before it.
+enum Moment { NothingDue, Due, RequestOutstanding };
+
+void TestUpdateCheck::filterRuleAtEveryCheck_data()
+{
+    QTest::addColumn<int>("moment");
+    QTest::newRow("nothing due") << int(NothingDue);
+    QTest::newRow("a check due") << int(Due);
+    QTest::newRow("a request outstanding") << int(RequestOutstanding);
+}
+
+void TestUpdateCheck::filterRuleAtEveryCheck()
+{
+    QFETCH(int, moment);
+    Fixture f;
+    QVERIFY(f.ready());
+    f.server.neverAnswer(versionPath);
+    if (moment == NothingDue)
+        QVERIFY(prepare(CheckedRecently, f.statePath(), today));
+    f.makePinned(today);
+    StdoutCapture capture;
+    if (moment == RequestOutstanding) {
+        f.checker->checkForUpdate();
+        QCOMPARE(capture.take(), std::string(checkingLine()));
+    }
+
+    QLoggingCategory::setFilterRules(QStringLiteral("host.category.debug=false\nqt.network.ssl.warning=true"));
+    QLoggingCategory hostCategory("host.category");
+    QVERIFY(!hostCategory.isDebugEnabled());
+    QVERIFY(QLoggingCategory("qt.network.ssl").isWarningEnabled());
+    f.checker->checkForUpdate();
+    QCOMPARE(capture.take(), std::string(moment == Due ? checkingLine() : ""));
+    QVERIFY2(hostCategory.isDebugEnabled(), "the host's rule is still in force");
+    QVERIFY(!QLoggingCategory("qt.network.ssl").isWarningEnabled());
+    // Its outcome, if any, into the capture.
+    f.checker.reset();
+    capture.take();
 }
 
 // A check made in this run counts, whatever becomes of the files: the next

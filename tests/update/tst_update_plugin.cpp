@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QtTest>
 #include <memory>
@@ -177,15 +178,19 @@ void TestUpdatePlugin::firstCheckWithoutStateFile()
     QCOMPARE(fileBytes(stateFile), state);
 }
 
+// No checker, no request, no file, and the host's logging rules stay its own.
 void TestUpdatePlugin::noCheckForCustomCompilation()
 {
     server.answer(versionPath, 200, "last: 40100 rev2");
+    QLoggingCategory::setFilterRules(QStringLiteral("host.category.debug=false"));
     StdoutCapture capture;
     PluginLibrary plugin;
     QVERIFY(startPlugin(plugin, 2));
     plugin.licPlugin_run(4);
     plugin.licPlugin_run(6);
     QTest::qWait(100);
+    QVERIFY2(!QLoggingCategory("host.category").isDebugEnabled(), "the host's rule was replaced");
+    QVERIFY(QLoggingCategory("qt.network.ssl").isWarningEnabled());
     QCOMPARE(PluginLibrary::text(plugin.licPlugin_getStringVal(9)), std::string());
     plugin.licPlugin_run(5);
     plugin.simEnd();
