@@ -12,8 +12,18 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   endif()
   list(APPEND lic_runtime_dlls "${lic_dll}")
 endforeach()
-set(LIC_WINDOWS_RUNTIME_DLLS ${lic_runtime_dlls}
-  $<TARGET_FILE:Qt5::Core> $<TARGET_FILE:Qt5::Network> CACHE INTERNAL "")
+list(APPEND lic_runtime_dlls $<TARGET_FILE:Qt5::Core>)
+# What the plug-in needs: QtNetwork only where it checks for updates. The
+# tests' programs take QtNetwork whenever the build has it.
+set(lic_plugin_dlls ${lic_runtime_dlls})
+if(LIC_UPDATE_CHECK)
+  list(APPEND lic_plugin_dlls $<TARGET_FILE:Qt5::Network>)
+endif()
+if(TARGET Qt5::Network)
+  list(APPEND lic_runtime_dlls $<TARGET_FILE:Qt5::Network>)
+endif()
+set(LIC_WINDOWS_PLUGIN_DLLS ${lic_plugin_dlls} CACHE INTERNAL "")
+set(LIC_WINDOWS_RUNTIME_DLLS ${lic_runtime_dlls} CACHE INTERNAL "")
 
 function(lic_copy_windows_runtime target)
   cmake_parse_arguments(arg "TEST" "" "" ${ARGN})
