@@ -13,7 +13,7 @@ else
 fi
 build=${BUILD_DIR:-build}
 jobs=${JOBS:-$(nproc)}
-cmake -S . -B "$build" -DBUILD_TESTING=ON ${CMAKE_ARGS:-}
+cmake -S . -B "$build" -DBUILD_TESTING=ON -DLIC_UPDATE_CHECK="${LIC_UPDATE_CHECK:-ON}" ${CMAKE_ARGS:-}
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
