@@ -8,16 +8,18 @@ BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
 # --fresh forgets the last update check, so that every run shows one.
 DEMO_ARGS ?= --fresh
+# OFF builds the plug-in without its update check (build, test and demo).
+LIC_UPDATE_CHECK ?= ON
 
 all: build
 
 build:
 	scripts/deps.sh
-	cmake -S . -B $(BUILD_DIR) -DBUILD_TESTING=ON
+	cmake -S . -B $(BUILD_DIR) -DBUILD_TESTING=ON -DLIC_UPDATE_CHECK=$(LIC_UPDATE_CHECK)
 	cmake --build $(BUILD_DIR) -j $$(nproc)
 
 test:
-	BUILD_DIR=$(BUILD_DIR) scripts/test.sh
+	BUILD_DIR=$(BUILD_DIR) LIC_UPDATE_CHECK=$(LIC_UPDATE_CHECK) scripts/test.sh
 
 # Benchmarks with a ratio against the floor for each goal; never a pass/fail.
 bench:
@@ -29,7 +31,7 @@ bench:
 # The stand-in host: builds the plug-in and the demo only, then runs it.
 demo:
 	scripts/deps.sh
-	cmake -S . -B $(BUILD_DIR) -DLIC_BUILD_DEMO=ON
+	cmake -S . -B $(BUILD_DIR) -DLIC_BUILD_DEMO=ON -DLIC_UPDATE_CHECK=$(LIC_UPDATE_CHECK)
 	cmake --build $(BUILD_DIR) -j $$(nproc) --target quellvantor-demo -- --no-print-directory
 	$(BUILD_DIR)/demo/quellvantor-demo $(DEMO_ARGS)
 

@@ -12,8 +12,19 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   endif()
   list(APPEND lic_runtime_dlls "${lic_dll}")
 endforeach()
-set(LIC_WINDOWS_RUNTIME_DLLS ${lic_runtime_dlls}
-  $<TARGET_FILE:Qt5::Core> $<TARGET_FILE:Qt5::Network> CACHE INTERNAL "")
+# What the plug-in needs: Qt only where it checks for updates (without the
+# check it imports no Qt DLL). The tests' programs take Qt Core, and
+# QtNetwork whenever the build has it.
+set(lic_plugin_dlls ${lic_runtime_dlls})
+if(LIC_UPDATE_CHECK)
+  list(APPEND lic_plugin_dlls $<TARGET_FILE:Qt5::Core> $<TARGET_FILE:Qt5::Network>)
+endif()
+list(APPEND lic_runtime_dlls $<TARGET_FILE:Qt5::Core>)
+if(TARGET Qt5::Network)
+  list(APPEND lic_runtime_dlls $<TARGET_FILE:Qt5::Network>)
+endif()
+set(LIC_WINDOWS_PLUGIN_DLLS ${lic_plugin_dlls} CACHE INTERNAL "")
+set(LIC_WINDOWS_RUNTIME_DLLS ${lic_runtime_dlls} CACHE INTERNAL "")
 
 function(lic_copy_windows_runtime target)
   cmake_parse_arguments(arg "TEST" "" "" ${ARGN})

@@ -19,6 +19,8 @@ namespace {
 // The plug-in gives up on a reply after 2 s; this leaves it room to print.
 constexpr int outcomeTimeoutMs = 5000;
 constexpr int pollIntervalMs = 10;
+// Whether the demo's plug-in is built with the update check.
+constexpr bool pluginHasUpdateCheck = DEMO_UPDATE_CHECK != 0;
 
 QString utcTime(float seconds)
 {
@@ -56,9 +58,14 @@ void HostSession::call(const QString& what)
     std::fflush(stdout);
 }
 
+bool HostSession::checksForUpdates() const
+{
+    return pluginHasUpdateCheck && options.editionSelector == 1;
+}
+
 int HostSession::prepare()
 {
-    if (options.editionSelector == 1 && !server.listen(DEMO_PORT)) {
+    if (checksForUpdates() && !server.listen(DEMO_PORT)) {
         fail(QStringLiteral("the demo's version server cannot listen on 127.0.0.1:%1 (%2); is another demo "
                             "running?")
                  .arg(DEMO_PORT)
@@ -132,7 +139,7 @@ void HostSession::checkForUpdate()
 {
     out(QStringLiteral("\nUpdate check\n"));
     const QString statePath = stateFilePath(QCoreApplication::applicationDirPath());
-    if (options.editionSelector == 1) {
+    if (checksForUpdates()) {
         out(row(QStringLiteral("version server"), QStringLiteral("listens"),
                 QStringLiteral("http://127.0.0.1:%1/lastQuellvantorVersion.txt, serving %2")
                     .arg(DEMO_PORT)
@@ -147,6 +154,9 @@ void HostSession::checkForUpdate()
         QObject::connect(&server, &VersionServer::requestReceived, [](const QByteArray& requestLine) {
             out(row(QStringLiteral("version server"), QStringLiteral("received"), QString::fromLatin1(requestLine)));
         });
+    } else if (options.editionSelector == 1) {
+        out(QStringLiteral("  This plug-in is built without the update check (LIC_UPDATE_CHECK=OFF): phases 4 to 6 "
+                           "do nothing for it.\n"));
     } else {
         out(QStringLiteral("  A custom compilation has no update checker: phases 4 to 6 do nothing for it.\n"));
     }
@@ -155,11 +165,11 @@ void HostSession::checkForUpdate()
     const UpdateState before = laterOf(decodeUpdateState(stateFileBytes(statePath)),
                                        userStatePath.isEmpty() ? UpdateState()
                                                                : decodeUpdateState(stateFileBytes(userStatePath)));
-    const bool due = options.editionSelector == 1 && isCheckDue(before, currentSeconds());
+    const bool due = checksForUpdates() && isCheckDue(before, currentSeconds());
     call(QStringLiteral("licPlugin_run(6)"));
     plugin.licPlugin_run(6);
     std::fflush(stdout);
-    if (options.editionSelector != 1)
+    if (!checksForUpdates())
         return;
     if (!due) {
         out(QStringLiteral("No update check is due: the last one was at %1 and the next comes a day later; "

@@ -47,6 +47,8 @@ public:
 
 private:
     void call(const QString& what);
+    // The standard edition, with a plug-in built with the update check.
+    bool checksForUpdates() const;
 
     DemoOptions options;
     QByteArray versionFile;

@@ -3,7 +3,7 @@
 #include "identity.h"
 #include "plugin.h"
 #include "quellvantor_lic.h"
-#include "update_check.h"
+#include "update_checker.h"
 
 #include <new>
 
@@ -88,9 +88,7 @@ LIC_EXPORT void licPlugin_run(int phase)
 LIC_EXPORT char* licPlugin_getStringVal(int id)
 {
     if (id == lic::pendingUpdateMessageId) {
-        return textAnswer([] {
-            return state().updateChecker ? state().updateChecker->takePendingMessage() : std::string();
-        });
+        return textAnswer([] { return lic::takeUpdateMessage(lic::pluginState()); });
     }
     return textAnswer([id] { return lic::stringValue(state().variant, id); });
 }

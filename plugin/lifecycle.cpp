@@ -3,8 +3,7 @@
 #include "console.h"
 #include "host_api.h"
 #include "host_library.h"
-#include "machine_identity.h"
-#include "update_check.h"
+#include "update_checker.h"
 #include "working_directory.h"
 
 #include <cstdio>
@@ -28,16 +27,6 @@ void refuseStart(PluginState& state, const char* message)
 std::string textOrEmpty(const char* text)
 {
     return text ? std::string(text) : std::string();
-}
-
-void createUpdateChecker(PluginState& state)
-{
-    // Drop an earlier checker first: one slot, and none may live unowned.
-    state.updateChecker.reset();
-    const MachineIdentity identity = machineIdentity();
-    state.updateChecker = std::make_unique<CUpdateCheck>(getDjb2Hash(identity.identityString.c_str()),
-                                                         identity.machineText, state.variant,
-                                                         state.hostVersion, state.hostRevision);
 }
 
 } // namespace
@@ -130,8 +119,7 @@ void run(int phase)
         state.updateChecker.reset();
         break;
     case 6:
-        if (state.updateChecker)
-            state.updateChecker->checkForUpdate();
+        checkForUpdate(state);
         break;
     default:
         break;

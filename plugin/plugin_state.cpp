@@ -1,7 +1,5 @@
 #include "plugin_state.h"
 
-#include "update_check.h"
-
 namespace lic {
 
 PluginState::PluginState() = default;

@@ -2,10 +2,10 @@
 // queries. Touched only from the host's main thread, so nothing is locked.
 #pragma once
 
+#include "update_checker.h"
+
 #include <memory>
 #include <string>
-
-class CUpdateCheck;
 
 namespace lic {
 
@@ -25,7 +25,7 @@ struct PluginState {
     std::string qtSuffixText;
     std::string buildDateText;
     std::string qtVersionText;
-    std::unique_ptr<CUpdateCheck> updateChecker;
+    std::unique_ptr<CUpdateCheck, UpdateCheckerDeleter> updateChecker;
 
     PluginState();
     ~PluginState();

@@ -30,7 +30,7 @@ if [ "${SKIP_HARDENING:-0}" = 1 ]; then
 else
   scripts/deps.sh clang libclang-rt-14-dev valgrind
 fi
-cmake -S . -B "$build" -DBUILD_TESTING=ON ${CMAKE_ARGS:-}
+cmake -S . -B "$build" -DBUILD_TESTING=ON -DLIC_UPDATE_CHECK="${LIC_UPDATE_CHECK:-ON}" ${CMAKE_ARGS:-}
 cmake --build "$build" -j "$jobs"
 suite_run "Linux" "$build/ctest.log" -- ctest --test-dir "$build" --output-on-failure -j "$jobs"
 

@@ -19,6 +19,9 @@
 #define LIC_PLUGIN_PATH DEMO_PLUGIN_PATH
 #include "plugin_library.h"
 
+// Whether the demo's plug-in is built with the update check.
+constexpr bool demoPluginChecksForUpdates = DEMO_UPDATE_CHECK != 0;
+
 struct DemoRun {
     bool finished = false;
     int exitCode = -1;

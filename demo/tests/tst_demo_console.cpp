@@ -62,6 +62,7 @@ private slots:
     void checksForUpdatesOncePerDay();
     void servesTheGivenVersionFile_data();
     void servesTheGivenVersionFile();
+    void saysWhenBuiltWithoutUpdateCheck();
     void badInput_data();
     void badInput();
     void busyPortIsOneLine();
@@ -187,6 +188,8 @@ void DemoConsoleTest::showsThePluginsAnswers()
 
 void DemoConsoleTest::checksForUpdatesOncePerDay()
 {
+    if (!demoPluginChecksForUpdates)
+        QSKIP("the demo's plug-in is built without the update check");
     DemoCopy demo;
     QVERIFY(demo.isValid());
     const DemoRun first = demo.run({"--fresh"});
@@ -264,6 +267,8 @@ void DemoConsoleTest::servesTheGivenVersionFile_data()
 
 void DemoConsoleTest::servesTheGivenVersionFile()
 {
+    if (!demoPluginChecksForUpdates)
+        QSKIP("the demo's plug-in is built without the update check");
     QFETCH(QByteArray, versionFile);
     QFETCH(QString, printedStart);
     QFETCH(QString, notificationStart);
@@ -283,6 +288,27 @@ void DemoConsoleTest::servesTheGivenVersionFile()
         QVERIFY(rowValue(run.out, "first call", "getStringVal(9)").startsWith("\"\" "));
     else
         QVERIFY2(handedOver.startsWith(notificationStart), qPrintable(handedOver));
+}
+
+// The standard edition with a plug-in built without the update check: the
+// demo says so, runs no server, and phase 6 prints nothing and leaves no file.
+void DemoConsoleTest::saysWhenBuiltWithoutUpdateCheck()
+{
+    if (demoPluginChecksForUpdates)
+        QSKIP("the demo's plug-in is built with the update check");
+    DemoCopy demo;
+    QVERIFY(demo.isValid());
+    const DemoRun run = demo.run({"--fresh"});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.err));
+    const QStringList lines = run.out.split(QLatin1Char('\n'));
+    const int without = lineIndex(lines, "  This plug-in is built without the update check");
+    const int phase6 = lineIndex(lines, "> licPlugin_run(6)");
+    QVERIFY2(without >= 0 && phase6 == without + 1, qPrintable(run.out));
+    QCOMPARE(lines.value(phase6 + 1), QStringLiteral("Notification"));
+    QVERIFY(!run.out.contains("Checking for an updated"));
+    QVERIFY(rowValue(run.out, "version server", "listens").isNull());
+    QVERIFY(rowValue(run.out, "first call", "getStringVal(9)").startsWith("\"\" "));
+    QVERIFY(!QFileInfo::exists(demo.stateFile()));
 }
 
 void DemoConsoleTest::badInput_data()
@@ -329,6 +355,8 @@ void DemoConsoleTest::badInput()
 
 void DemoConsoleTest::busyPortIsOneLine()
 {
+    if (!demoPluginChecksForUpdates)
+        QSKIP("without the update check the demo runs no server");
     // A demo of another test run may hold the port for a moment.
     QTcpServer holder;
     QElapsedTimer waited;

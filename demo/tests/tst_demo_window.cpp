@@ -30,7 +30,7 @@ void DemoWindowTest::windowShowsThePluginsAnswers_data()
     QTest::addColumn<int>("selector");
     QTest::addColumn<bool>("notifies");
 
-    QTest::newRow("standard") << "standard" << 1 << true;
+    QTest::newRow("standard") << "standard" << 1 << demoPluginChecksForUpdates;
     QTest::newRow("custom") << "custom" << 0 << false;
 }
 

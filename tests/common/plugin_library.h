@@ -46,13 +46,19 @@ public:
     GetStringValInt licPlugin_getStringVal_int = nullptr;
     HandleReadOpenFile licPlugin_handleReadOpenFile = nullptr;
 
-    static const char* path() { return LIC_PLUGIN_PATH; }
+    PluginLibrary() = default;
+    // A plug-in of another build than LIC_PLUGIN_PATH's.
+    explicit PluginLibrary(const char* otherPath) : libraryPath(otherPath) {}
+    PluginLibrary(const PluginLibrary&) = delete;
+    PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+    const char* path() const { return libraryPath; }
 
     // Loads the plug-in; false (with error() telling why) when it or one of
     // its entry points is missing.
     bool load()
     {
-        handle = testlib::openLibrary(path());
+        handle = testlib::openLibrary(libraryPath);
         if (!handle) {
             lastError = testlib::loaderError();
             return false;
@@ -75,7 +81,7 @@ public:
     }
 
     // True while the plug-in is mapped into the process.
-    static bool isMapped() { return testlib::isLoaded(path()); }
+    static bool isMapped(const char* path = LIC_PLUGIN_PATH) { return testlib::isLoaded(path); }
 
     // The init call a standard host makes, with its texts.
     bool initStandard(int variant = 1, int version = 40000, int revision = 5, unsigned char xml = 0)
@@ -105,6 +111,7 @@ private:
         return entry != nullptr;
     }
 
+    const char* libraryPath = LIC_PLUGIN_PATH;
     void* handle = nullptr;
     std::string lastError;
 };
