@@ -1,16 +1,23 @@
 # Thin front door over CMake; see README.md.
-.PHONY: all test build bench demo windows clean
+.PHONY: all test build bench demo windows release clean
 
 BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
 # --fresh forgets the last update check, so that every run shows one.
 DEMO_ARGS ?= --fresh
+# The plug-in's build settings: its maker's server and name, e.g.
+#   make release WEBSITE_ADDRESS=updates.example.org MAKER_NAME="Example Robotics"
+# Every configure gets them (scripts/configure.sh), so no run keeps an older
+# one; unset, the defaults of CMakeLists.txt.
+WEBSITE_ADDRESS ?=
+MAKER_NAME ?=
+export WEBSITE_ADDRESS MAKER_NAME
 
 all: build
 
 build:
 	scripts/deps.sh
-	cmake -S . -B $(BUILD_DIR) -DBUILD_TESTING=ON
+	scripts/configure.sh $(BUILD_DIR) -DBUILD_TESTING=ON
 	cmake --build $(BUILD_DIR) -j $$(nproc)
 
 test:
@@ -19,20 +26,25 @@ test:
 # Benchmarks with a ratio against the floor for each goal; never a pass/fail.
 bench:
 	scripts/deps.sh libbenchmark-dev
-	cmake -S . -B $(BENCH_DIR) -DBUILD_TESTING=ON -DLIC_BUILD_BENCHMARKS=ON
+	scripts/configure.sh $(BENCH_DIR) -DBUILD_TESTING=ON -DLIC_BUILD_BENCHMARKS=ON
 	cmake --build $(BENCH_DIR) -j $$(nproc) --target lic_bench
 	$(BENCH_DIR)/bench/lic_bench
 
 # The stand-in host: builds the plug-in and the demo only, then runs it.
 demo:
 	scripts/deps.sh
-	cmake -S . -B $(BUILD_DIR) -DLIC_BUILD_DEMO=ON
+	scripts/configure.sh $(BUILD_DIR) -DLIC_BUILD_DEMO=ON
 	cmake --build $(BUILD_DIR) -j $$(nproc) --target quellvantor-demo -- --no-print-directory
 	$(BUILD_DIR)/demo/quellvantor-demo $(DEMO_ARGS)
 
 # quellvantorLic.dll for Windows hosts, with the DLLs it needs beside it.
 windows:
 	scripts/windows.sh plugin
+
+# The release packages in dist/: a .deb and a .tar.gz for Linux, a .zip for
+# Windows (SKIP_WINDOWS=1 leaves it out), stripped and reproducible.
+release:
+	scripts/release.sh
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -14,6 +14,14 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
 endforeach()
 set(LIC_WINDOWS_RUNTIME_DLLS ${lic_runtime_dlls}
   $<TARGET_FILE:Qt5::Core> $<TARGET_FILE:Qt5::Network> CACHE INTERNAL "")
+# Their file names, as they sit beside a program.
+set(lic_runtime_names "")
+foreach(lic_dll IN LISTS lic_runtime_dlls)
+  get_filename_component(lic_dll "${lic_dll}" NAME)
+  list(APPEND lic_runtime_names "${lic_dll}")
+endforeach()
+set(LIC_WINDOWS_RUNTIME_DLL_NAMES ${lic_runtime_names}
+  $<TARGET_FILE_NAME:Qt5::Core> $<TARGET_FILE_NAME:Qt5::Network> CACHE INTERNAL "")
 
 function(lic_copy_windows_runtime target)
   cmake_parse_arguments(arg "TEST" "" "" ${ARGN})

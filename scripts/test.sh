@@ -13,7 +13,7 @@ else
 fi
 build=${BUILD_DIR:-build}
 jobs=${JOBS:-$(nproc)}
-cmake -S . -B "$build" -DBUILD_TESTING=ON ${CMAKE_ARGS:-}
+scripts/configure.sh "$build" -DBUILD_TESTING=ON ${CMAKE_ARGS:-}
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
