@@ -19,7 +19,7 @@ foreach(name IN LISTS LIC_FILES)
   endif()
   # The compilers' .comment goes too, as Debian's own stripping does; the
   # version string lives in the read-only data.
-  execute_process(COMMAND "${LIC_STRIP}" --strip-unneeded --remove-section=.comment "${file}"
+  execute_process(COMMAND "${LIC_STRIP}" --strip-all --remove-section=.comment "${file}"
     RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "Could not strip ${file}")

@@ -6,10 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # One install (or one apt-get line) for the plain suite and the hardening.
+# The release check: dpkg-shlibdeps (dpkg-dev), file, zip, unzip, lintian.
+release_packages=(dpkg-dev file zip unzip lintian)
 if [ "${SKIP_HARDENING:-0}" = 1 ]; then
-  scripts/deps.sh
+  scripts/deps.sh "${release_packages[@]}"
 else
-  scripts/deps.sh clang libclang-rt-14-dev valgrind
+  scripts/deps.sh "${release_packages[@]}" clang libclang-rt-14-dev valgrind
 fi
 build=${BUILD_DIR:-build}
 jobs=${JOBS:-$(nproc)}
@@ -21,6 +23,10 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs"
 if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   scripts/windows.sh test
 fi
+
+# The release packages, built twice and checked (the Windows half unless
+# SKIP_WINDOWS=1).
+scripts/check-release.sh
 
 if [ -x scripts/hardening.sh ] && [ "${SKIP_HARDENING:-0}" != 1 ]; then
   scripts/hardening.sh
