@@ -19,7 +19,10 @@ scripts/deps.sh dpkg-dev file zip
 out=${RELEASE_DIR:-dist}
 jobs=${JOBS:-$(nproc)}
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+  if ! SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null); then
+    echo "Not a git clone: set SOURCE_DATE_EPOCH to the time the packages' files should carry." >&2
+    exit 1
+  fi
   if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
     echo "Note: uncommitted changes; the packages carry the last commit's time." >&2
   fi
