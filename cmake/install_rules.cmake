@@ -30,6 +30,7 @@ else()
   set(LIC_INSTALL_DEBUGDIR lib/debug${CMAKE_INSTALL_FULL_LIBDIR}/quellvantor)
   set(lic_plugin_file ${CMAKE_SHARED_MODULE_PREFIX}quellvantorLic${CMAKE_SHARED_MODULE_SUFFIX})
 endif()
+# The files the CMake package hands to a host, relative to the prefix.
 if(WIN32)
   set(LIC_INSTALL_PLUGIN_FILE ${lic_plugin_file})
   set(LIC_INSTALL_HOST_NAMES_FILE host-names.txt)
@@ -48,24 +49,30 @@ else()
   set(lic_debug_dir ${LIC_INSTALL_DEBUGDIR})
 endif()
 # Strips what was just installed (never the build's own files, which the
-# tests and debuggers use).
-install(CODE "
-  set(LIC_STRIP \"${CMAKE_STRIP}\")
-  set(LIC_OBJCOPY \"${CMAKE_OBJCOPY}\")
-  set(LIC_DIR \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${LIC_INSTALL_PLUGINDIR}\")
-  set(LIC_FILES \"${lic_strip_files}\")
-  set(LIC_DEBUG_DIR \"${lic_debug_dir}\")
-  if(LIC_DEBUG_DIR)
-    set(LIC_DEBUG_DIR \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${LIC_DEBUG_DIR}\")
-  endif()
-  include(\"${PROJECT_SOURCE_DIR}/cmake/strip_installed.cmake\")")
+# tests and debuggers use). MSVC keeps its debug information apart anyway.
+if(CMAKE_STRIP AND CMAKE_OBJCOPY)
+  install(CODE "
+    set(LIC_STRIP \"${CMAKE_STRIP}\")
+    set(LIC_OBJCOPY \"${CMAKE_OBJCOPY}\")
+    set(LIC_DIR \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${LIC_INSTALL_PLUGINDIR}\")
+    set(LIC_FILES \"${lic_strip_files}\")
+    set(LIC_DEBUG_DIR \"${lic_debug_dir}\")
+    if(LIC_DEBUG_DIR)
+      set(LIC_DEBUG_DIR \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${LIC_DEBUG_DIR}\")
+    endif()
+    include(\"${PROJECT_SOURCE_DIR}/cmake/strip_installed.cmake\")")
+endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/plugin/include/quellvantor_lic.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${LIC_HOST_NAMES_OUTPUT} DESTINATION ${LIC_INSTALL_DATADIR})
 
 # What the plug-in was built for, readable in every package.
 if(WIN32)
-  set(lic_platform "Windows x86-64, ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} (MinGW-w64, posix threads, SEH)")
+  # Debian's MinGW-w64 GCC gives its version as "12-posix" alone.
+  get_filename_component(lic_compiler "${CMAKE_CXX_COMPILER}" NAME)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpversion
+    OUTPUT_VARIABLE lic_compiler_version OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(lic_platform "Windows x86-64, ${lic_compiler} ${lic_compiler_version} (MinGW-w64, posix threads, SEH)")
   set(lic_qt_built "Qt ${Qt5Core_VERSION}")
   if(EXISTS "${LIC_WINDOWS_QT_PREFIX}/.quellvantor-complete")
     file(STRINGS "${LIC_WINDOWS_QT_PREFIX}/.quellvantor-complete" lic_qt_source LIMIT_COUNT 1)
