@@ -1,5 +1,5 @@
 # Thin front door over CMake; see README.md.
-.PHONY: all test build bench demo windows clean
+.PHONY: all test build bench demo windows release clean
 
 # CMake's sub-makes would each print "Entering/Leaving directory".
 MAKEFLAGS += --no-print-directory
@@ -8,14 +8,21 @@ BUILD_DIR ?= build
 BENCH_DIR ?= build-bench
 # --fresh forgets the last update check, so that every run shows one.
 DEMO_ARGS ?= --fresh
-# OFF builds the plug-in without its update check (build, test and demo).
-LIC_UPDATE_CHECK ?= ON
+# The plug-in's build settings: its maker's server and name, e.g.
+#   make release WEBSITE_ADDRESS=updates.example.org MAKER_NAME="Example Robotics"
+# Every configure gets them (scripts/configure.sh), so no run keeps an older
+# one; unset, the defaults of CMakeLists.txt.
+WEBSITE_ADDRESS ?=
+MAKER_NAME ?=
+# OFF builds the plug-in without its update check.
+LIC_UPDATE_CHECK ?=
+export WEBSITE_ADDRESS MAKER_NAME LIC_UPDATE_CHECK
 
 all: build
 
 build:
 	scripts/deps.sh
-	cmake -S . -B $(BUILD_DIR) -DBUILD_TESTING=ON -DLIC_UPDATE_CHECK=$(LIC_UPDATE_CHECK)
+	scripts/configure.sh $(BUILD_DIR) -DBUILD_TESTING=ON
 	cmake --build $(BUILD_DIR) -j $$(nproc)
 
 test:
@@ -24,20 +31,25 @@ test:
 # Benchmarks with a ratio against the floor for each goal; never a pass/fail.
 bench:
 	scripts/deps.sh libbenchmark-dev
-	cmake -S . -B $(BENCH_DIR) -DBUILD_TESTING=ON -DLIC_BUILD_BENCHMARKS=ON
+	scripts/configure.sh $(BENCH_DIR) -DBUILD_TESTING=ON -DLIC_BUILD_BENCHMARKS=ON
 	cmake --build $(BENCH_DIR) -j $$(nproc) --target lic_bench
 	$(BENCH_DIR)/bench/lic_bench
 
 # The stand-in host: builds the plug-in and the demo only, then runs it.
 demo:
 	scripts/deps.sh
-	cmake -S . -B $(BUILD_DIR) -DLIC_BUILD_DEMO=ON -DLIC_UPDATE_CHECK=$(LIC_UPDATE_CHECK)
+	scripts/configure.sh $(BUILD_DIR) -DLIC_BUILD_DEMO=ON
 	cmake --build $(BUILD_DIR) -j $$(nproc) --target quellvantor-demo -- --no-print-directory
 	$(BUILD_DIR)/demo/quellvantor-demo $(DEMO_ARGS)
 
 # quellvantorLic.dll for Windows hosts, with the DLLs it needs beside it.
 windows:
 	scripts/windows.sh plugin
+
+# The release packages in dist/: a .deb and a .tar.gz for Linux, a .zip for
+# Windows (SKIP_WINDOWS=1 leaves it out), stripped and reproducible.
+release:
+	scripts/release.sh
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -8,7 +8,8 @@ set -euo pipefail
 # the demo's window; zlib1g-dev: the compressed replies of the update
 # check's tests). Callers name what else they need: the hardening checks
 # clang, its runtime (libFuzzer, sanitizers) and valgrind; make bench
-# libbenchmark-dev.
+# libbenchmark-dev; make release dpkg-dev, file and zip, and its check in
+# make test unzip and lintian too.
 packages=(cmake make g++ pkg-config qtbase5-dev libboost-dev zlib1g-dev binutils fonts-dejavu-core "$@")
 
 missing=()

@@ -25,12 +25,14 @@ finish() {
 trap finish EXIT
 
 # One install (or one apt-get line) for the plain suite and the hardening.
+# The release check: dpkg-shlibdeps (dpkg-dev), file, zip, unzip, lintian.
+release_packages=(dpkg-dev file zip unzip lintian)
 if [ "${SKIP_HARDENING:-0}" = 1 ]; then
-  scripts/deps.sh
+  scripts/deps.sh "${release_packages[@]}"
 else
-  scripts/deps.sh clang libclang-rt-14-dev valgrind
+  scripts/deps.sh "${release_packages[@]}" clang libclang-rt-14-dev valgrind
 fi
-cmake -S . -B "$build" -DBUILD_TESTING=ON -DLIC_UPDATE_CHECK="${LIC_UPDATE_CHECK:-ON}" ${CMAKE_ARGS:-}
+scripts/configure.sh "$build" -DBUILD_TESTING=ON ${CMAKE_ARGS:-}
 cmake --build "$build" -j "$jobs"
 suite_run "Linux" "$build/ctest.log" -- ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
@@ -38,6 +40,10 @@ suite_run "Linux" "$build/ctest.log" -- ctest --test-dir "$build" --output-on-fa
 if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   scripts/windows.sh test
 fi
+
+# The release packages, built twice and checked (the Windows half unless
+# SKIP_WINDOWS=1).
+scripts/check-release.sh
 
 if [ -x scripts/hardening.sh ] && [ "${SKIP_HARDENING:-0}" != 1 ]; then
   scripts/hardening.sh

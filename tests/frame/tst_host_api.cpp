@@ -1,5 +1,6 @@
-// The host API table against the tests' own list of host names, and the
-// binder against stand-in host libraries that lack chosen names.
+// The host API table against the tests' own list of host names and the list
+// that ships with the plug-in, and the binder against stand-in host libraries
+// that lack chosen names.
 #include "host_api.h"
 #include "host_library.h"
 
@@ -18,9 +19,9 @@ constexpr int listedNames = 607;
 constexpr int forceSensorPosition = 258;
 constexpr int visionSensorPosition = 259;
 
-QStringList hostNamesFromDataFile()
+QStringList hostNamesFromFile(const QString& path)
 {
-    QFile file(QStringLiteral(LIC_HOST_NAMES_FILE));
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     QStringList names;
@@ -61,6 +62,7 @@ class HostApiTest : public QObject
     Q_OBJECT
 
 private slots:
+    void namesMatchTheHostsList_data();
     void namesMatchTheHostsList();
     void namePositionsOfTheSpecialGroups();
     void checkOrderSwapsOnlyTheSensors();
@@ -68,9 +70,19 @@ private slots:
     void bindHostApi();
 };
 
+void HostApiTest::namesMatchTheHostsList_data()
+{
+    QTest::addColumn<QString>("path");
+    // Kept apart from the plug-in's list on purpose: a misspelling in either fails.
+    QTest::newRow("the stand-in hosts' list") << QStringLiteral(LIC_HOST_NAMES_FILE);
+    // Written from the plug-in's list at build time: what a host developer gets.
+    QTest::newRow("the shipped list") << QStringLiteral(LIC_SHIPPED_HOST_NAMES_FILE);
+}
+
 void HostApiTest::namesMatchTheHostsList()
 {
-    const QStringList expected = hostNamesFromDataFile();
+    QFETCH(QString, path);
+    const QStringList expected = hostNamesFromFile(path);
     QCOMPARE(expected.size(), listedNames);
     QCOMPARE(int(lic::hostFunctionCount), listedNames);
     QCOMPARE(QSet<QString>(expected.begin(), expected.end()).size(), listedNames);
