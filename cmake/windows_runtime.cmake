@@ -14,27 +14,25 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
 endforeach()
 # What the plug-in needs: Qt only where it checks for updates (without the
 # check it imports no Qt DLL). The tests' programs take Qt Core, and
-# QtNetwork whenever the build has it.
+# QtNetwork whenever the build has it. The names are the files' names as
+# they sit beside the plug-in.
 set(lic_plugin_dlls ${lic_runtime_dlls})
-if(LIC_UPDATE_CHECK)
-  list(APPEND lic_plugin_dlls $<TARGET_FILE:Qt5::Core> $<TARGET_FILE:Qt5::Network>)
-endif()
-list(APPEND lic_runtime_dlls $<TARGET_FILE:Qt5::Core>)
-if(TARGET Qt5::Network)
-  list(APPEND lic_runtime_dlls $<TARGET_FILE:Qt5::Network>)
-endif()
-set(LIC_WINDOWS_PLUGIN_DLLS ${lic_plugin_dlls} CACHE INTERNAL "")
-set(LIC_WINDOWS_RUNTIME_DLLS ${lic_runtime_dlls} CACHE INTERNAL "")
-# Their file names, as they sit beside the plug-in.
 set(lic_plugin_names "")
 foreach(lic_dll IN LISTS lic_runtime_dlls)
   get_filename_component(lic_dll "${lic_dll}" NAME)
   list(APPEND lic_plugin_names "${lic_dll}")
 endforeach()
 if(LIC_UPDATE_CHECK)
+  list(APPEND lic_plugin_dlls $<TARGET_FILE:Qt5::Core> $<TARGET_FILE:Qt5::Network>)
   list(APPEND lic_plugin_names $<TARGET_FILE_NAME:Qt5::Core> $<TARGET_FILE_NAME:Qt5::Network>)
 endif()
+list(APPEND lic_runtime_dlls $<TARGET_FILE:Qt5::Core>)
+if(TARGET Qt5::Network)
+  list(APPEND lic_runtime_dlls $<TARGET_FILE:Qt5::Network>)
+endif()
+set(LIC_WINDOWS_PLUGIN_DLLS ${lic_plugin_dlls} CACHE INTERNAL "")
 set(LIC_WINDOWS_PLUGIN_DLL_NAMES ${lic_plugin_names} CACHE INTERNAL "")
+set(LIC_WINDOWS_RUNTIME_DLLS ${lic_runtime_dlls} CACHE INTERNAL "")
 
 function(lic_copy_windows_runtime target)
   cmake_parse_arguments(arg "TEST" "" "" ${ARGN})
