@@ -99,7 +99,8 @@ LIC_EXPORT bool licPlugin_init(unsigned char xmlFilesEnabled, int variant, int h
 LIC_EXPORT void licPlugin_setHld(void* mainWindow);
 
 /* A phase of the host's start-up or shut-down. Only the standard edition
- * acts; for a custom compilation every phase does nothing.
+ * acts; for a custom compilation, and in a plug-in built without the update
+ * check (LIC_UPDATE_CHECK=OFF), every phase does nothing.
  *   4  creates the update checker (an earlier one is ended first).
  *   6  checks for an update when a day has passed since the last check:
  *      prints "Checking for an updated Quellvantor version...", sends one
