@@ -336,6 +336,15 @@ void TestUpdateCheck::outcomes_data()
     QTest::newRow("ESC and NUL in revision lines")
         << int(Answer) << 200 << bytes("last: 40000 rev7\nrev6 Fixed\x1b[31m A\x00\nrev7\x1b Fixed B")
         << bugFixText(site, "4.0.0", 7, "rev6 Fixed[31m A\nrev7 Fixed B") << true;
+    // A right-to-left override would show the address in another order
+    // than the server wrote it; the 8-bit CSI is a terminal escape.
+    QTest::newRow("C1 and bidirectional controls in UTF-8 change lines")
+        << int(Answer) << 200
+        << QByteArray("last: 40100 rev2\nchange \xc2\x9b" "2JFaster\nchange see moc.elpmaxe\xe2\x80\xae" "txt.exe")
+        << newerText(site, "4.1.0", "2JFaster\nsee moc.elpmaxetxt.exe") << true;
+    QTest::newRow("a change line in a single-byte code page keeps its bytes")
+        << int(Answer) << 200 << QByteArray("last: 40100 rev2\nchange Caf\xe9 \x80 5\x85 \x9b" "1")
+        << newerText(site, "4.1.0", "Caf\xe9 \x80 5\x85 \x9b" "1") << true;
     QTest::newRow("a change line with tabs") << int(Answer) << 200 << QByteArray("last: 40100 rev2\nchange \tA\t")
                                              << newerText(site, "4.1.0", "\tA\t") << true;
     QTest::newRow("up to date") << int(Answer) << 200 << QByteArray("last: 40000 rev5") << upToDateText() << false;
