@@ -312,7 +312,7 @@ void TestUpdateCheck::firstCheck()
     QCOMPARE(f.server.requests().size(), 1);
 }
 
-enum Server { Answer, Redirect, RedirectLoop, NeverAnswer, CloseAtOnce, Raw, Refused };
+enum Server { Answer, Redirect, RedirectWithBody, RedirectLoop, NeverAnswer, CloseAtOnce, Raw, Refused };
 
 void TestUpdateCheck::outcomes_data()
 {
@@ -360,6 +360,16 @@ void TestUpdateCheck::outcomes_data()
     QTest::newRow("two spaces after last:") << int(Answer) << 200 << QByteArray("last:  40100 rev2") << failed
                                             << false;
     QTest::newRow("redirect followed") << int(Redirect) << 200 << QByteArray(workedNewer) << newer << true;
+    // Only the file at the end of the redirects counts, never a 3xx's own
+    // body, and a redirect Qt does not follow fails.
+    QTest::newRow("a redirect's own body is not the version file")
+        << int(RedirectWithBody) << 200 << QByteArray("last: 40000 rev5") << upToDateText() << false;
+    QTest::newRow("redirect to another scheme")
+        << int(Raw) << 0
+        << HttpTestServer::response(302, workedNewer, "Location: ftp://127.0.0.1/lastQuellvantorVersion.txt\r\n")
+        << failed << false;
+    QTest::newRow("redirect without a location") << int(Raw) << 0 << HttpTestServer::response(302, workedNewer)
+                                                 << failed << false;
     QTest::newRow("HTTP 404") << int(Answer) << 404 << QByteArray(workedNewer) << failed << false;
     QTest::newRow("HTTP 500") << int(Answer) << 500 << QByteArray(workedNewer) << failed << false;
     QTest::newRow("connection refused") << int(Refused) << 0 << QByteArray() << failed << false;
@@ -387,6 +397,10 @@ void TestUpdateCheck::outcomes()
     case Answer: f.server.answer(versionPath, status, body); break;
     case Redirect:
         f.server.redirect(versionPath, "/moved/version.txt");
+        f.server.answer("/moved/version.txt", status, body);
+        break;
+    case RedirectWithBody:
+        f.server.raw(versionPath, HttpTestServer::response(302, workedNewer, "Location: /moved/version.txt\r\n"));
         f.server.answer("/moved/version.txt", status, body);
         break;
     case RedirectLoop: f.server.redirect(versionPath, versionPath); break;
@@ -422,7 +436,7 @@ void TestUpdateCheck::outcomes()
         QCOMPARE(f.server.requests().size(), 1);
         QVERIFY2(elapsed >= 1900, qPrintable(QString::number(elapsed)));
     }
-    if (server == Redirect)
+    if (server == Redirect || server == RedirectWithBody)
         QCOMPARE(f.server.requests().size(), 2);
     if (server == RedirectLoop)
         QVERIFY(f.server.requests().size() > 2);
