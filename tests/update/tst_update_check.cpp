@@ -236,6 +236,9 @@ private slots:
     void initTestCase();
     void boundedReply_data();
     void boundedReply();
+    void replyAtTheLimit_data();
+    void replyAtTheLimit();
+    void announcedOverLimitCutBeforeBody();
     void floodWhileHostBusy();
     void firstCheck();
     void outcomes_data();
@@ -511,6 +514,96 @@ void TestUpdateCheck::boundedReply()
     }
     QCOMPARE(f.checker->findChildren<QObject*>(), QList<QObject*>());
     QCOMPARE(floatAt(f.stateBytes(), 0), floatAt(f.stateBytes(), 4));
+}
+
+// A version file may be up to 1 MiB, however it is framed: one byte more and
+// the check fails, even when what came first is a good version file.
+enum Framing { Length, Close, Chunked };
+constexpr qint64 mebibyte = 1024 * 1024;
+
+namespace {
+
+// Exactly `size` bytes: an ignored line, then a newer version at the very
+// end, where a body read short would lose it.
+QByteArray versionFileOfSize(qint64 size)
+{
+    const QByteArray version = "\nlast: 40100 rev2\nchange A";
+    return "note " + QByteArray(static_cast<int>(size) - 5 - version.size(), 'x') + version;
+}
+
+QByteArray framed(const QByteArray& body, int framing)
+{
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n";
+    if (framing == Length)
+        return head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    if (framing == Close)
+        return head + "\r\n" + body;
+    QByteArray chunks = head + "Transfer-Encoding: chunked\r\n\r\n";
+    for (int at = 0; at < body.size(); at += 65536) {
+        const QByteArray piece = body.mid(at, 65536);
+        chunks += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    return chunks + "0\r\n\r\n";
+}
+
+} // namespace
+
+void TestUpdateCheck::replyAtTheLimit_data()
+{
+    QTest::addColumn<int>("framing");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<std::string>("printed");
+
+    const std::string newer = newerText(site, "4.1.0", "A");
+    const std::string failed = failedText(site);
+    const struct {
+        const char* name;
+        int framing;
+    } framings[] = {{"length announced", Length}, {"until the close", Close}, {"in chunks", Chunked}};
+    for (const auto& framing : framings) {
+        QTest::addRow("1 MiB, %s", framing.name) << framing.framing << mebibyte << newer;
+        QTest::addRow("1 MiB + 1, %s", framing.name) << framing.framing << mebibyte + 1 << failed;
+    }
+}
+
+void TestUpdateCheck::replyAtTheLimit()
+{
+    QFETCH(int, framing);
+    QFETCH(qint64, size);
+    QFETCH(std::string, printed);
+    Fixture f;
+    QVERIFY(f.ready());
+    f.server.raw(versionPath, framed(versionFileOfSize(size), framing));
+    f.make();
+    StdoutCapture capture;
+    f.checker->checkForUpdate();
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    QTest::qWait(20);
+    out += capture.take();
+    QVERIFY2(out == checkingLine() + printed + "\n", qPrintable(shown(out)));
+}
+
+// A reply that announces more than 1 MiB fails on its headers: the checker
+// closes the connection before the server has sent a byte of the body,
+// and does not wait for the deadline.
+void TestUpdateCheck::announcedOverLimitCutBeforeBody()
+{
+    Fixture f;
+    QVERIFY(f.ready());
+    f.server.headOnly(versionPath, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                                       + QByteArray::number(mebibyte + 1) + "\r\n\r\n");
+    f.make();
+    StdoutCapture capture;
+    f.checker->checkForUpdate();
+    const QList<QTimer*> timers = f.checker->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(timers.size(), 1);
+    QSignalSpy deadline(timers[0], &QTimer::timeout);
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    QVERIFY2(out == checkingLine() + failedText(site) + "\n", qPrintable(shown(out)));
+    QCOMPARE(deadline.count(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(f.server.streams().size() == 1 && f.server.streams().at(0).ended, 5000);
 }
 
 // The host's main thread is busy while a fast server floods the reply: Qt's

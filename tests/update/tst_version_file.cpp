@@ -13,6 +13,7 @@
 namespace {
 
 const std::string site = LIC_WEBSITE_ADDRESS;
+constexpr std::size_t mebibyte = 1024 * 1024;
 const std::string closing = "\n\nPlease visit " + site + " to download the last Quellvantor version.";
 
 const char workedNewer[] = "last: 40100 rev2\nchange Faster dynamics\nchange New scene browser\nrev1 Fixed a crash";
@@ -376,11 +377,12 @@ void TestVersionFile::outcome_data()
     QTest::newRow("a later version word that does not parse keeps the earlier")
         << true << QByteArray("last: 40100 rev2\nlast: x\nchange A") << 40000 << 5 << newerText("4.1.0", "A")
         << newerText("4.1.0", "A");
-    QTest::newRow("a body of exactly the limit is read")
-        << true << paddedTo("last: 40100 rev2\nchange A\n", lic::maxReplyBodySize) << 40000 << 5
+    // The limit is the documented 1 MiB, not whatever the constant says.
+    QTest::newRow("a body of exactly 1 MiB is read")
+        << true << paddedTo("last: 40100 rev2\nchange A\n", mebibyte) << 40000 << 5
         << newerText("4.1.0", "A") << newerText("4.1.0", "A");
-    QTest::newRow("one byte over the limit fails")
-        << true << paddedTo("last: 40100 rev2\nchange A\n", lic::maxReplyBodySize + 1) << 40000 << 5
+    QTest::newRow("one byte over 1 MiB fails")
+        << true << paddedTo("last: 40100 rev2\nchange A\n", mebibyte + 1) << 40000 << 5
         << std::string() << failed;
     // Terminal escapes and other control characters never reach the output.
     QTest::newRow("control characters dropped from the change list")
