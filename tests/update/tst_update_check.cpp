@@ -4,6 +4,7 @@
 #include "fifo_watchdog.h"
 #include "special_file.h"
 #include "http_test_server.h"
+#include "unwritable_file.h"
 #include "peak_memory.h"
 #include "update_check.h"
 #include "update_test_support.h"
@@ -866,7 +867,7 @@ enum Place {
     FolderOfThatName,
     FifoOfThatName,
     BelowRegularFile, // its folder would have to be a path below a regular file
-    ReadOnlyOld,      // checked two days ago, no write permission for anyone
+    ReadOnlyOld,      // checked two days ago, and this process cannot write it
 };
 // Where the check is recorded.
 enum Record { InProgramFolder, InUserFolder, Nowhere };
@@ -893,9 +894,8 @@ bool prepare(int place, const QString& path, quint32 seconds)
         return testlib::makeSpecialFile(testlib::SpecialFile::Fifo, path.toLocal8Bit().toStdString());
     case BelowRegularFile:
         return QDir().mkpath(QFileInfo(folder).path()) && writeFile(folder, "a file, not a folder");
-    case ReadOnlyOld:
-        return writeFile(path, times(float(seconds - 2 * day), float(seconds - 2 * day)))
-            && QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    case ReadOnlyOld: // made unwritable by the test, which also gives it back
+        return writeFile(path, times(float(seconds - 2 * day), float(seconds - 2 * day)));
     }
     return false;
 }
@@ -911,13 +911,6 @@ QByteArray look(const QString& path)
     if (!info.exists())
         return "<nothing>";
     return fileBytes(path);
-}
-
-// Whether this process can write the file (root can write a read-only one).
-bool canWrite(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Append);
 }
 
 } // namespace
@@ -947,7 +940,7 @@ void TestUpdateCheck::stateFileChoice_data()
         << int(FifoOfThatName) << int(CheckedRecently) << false << int(InUserFolder);
     QTest::newRow("a folder, and the user's file checked long ago")
         << int(FolderOfThatName) << int(CheckedLongAgo) << true << int(InUserFolder);
-    QTest::newRow("read-only old file") << int(ReadOnlyOld) << int(Nothing) << true << -1;
+    QTest::newRow("read-only old file") << int(ReadOnlyOld) << int(Nothing) << true << int(InUserFolder);
     QTest::newRow("no file works: folder, user folder below a file")
         << int(FolderOfThatName) << int(BelowRegularFile) << true << int(Nowhere);
     QTest::newRow("no file works: FIFO, user folder below a file")
@@ -972,10 +965,12 @@ void TestUpdateCheck::stateFileChoice()
     const QString programFile = programFolder + QStringLiteral("/updtChck.dat");
     QVERIFY(prepare(program, programFile, today));
     QVERIFY(prepare(user, f.userStatePath(), today));
-    // Root can write a read-only file: then it is the program's file that
-    // must take the record.
-    if (record < 0)
-        record = canWrite(programFile) ? InProgramFolder : InUserFolder;
+    std::unique_ptr<testlib::UnwritableFile> readOnly;
+    if (program == ReadOnlyOld) {
+        readOnly = std::make_unique<testlib::UnwritableFile>(programFile.toLocal8Bit().toStdString());
+        if (!readOnly->holds())
+            QSKIP("this process writes a read-only file, and cannot lock it against itself here");
+    }
     const QByteArray programBefore = look(programFile);
     const QByteArray userBefore = look(f.userStatePath());
 
@@ -1009,7 +1004,7 @@ void TestUpdateCheck::stateFileChoice()
         QCOMPARE(floatAt(fileBytes(recordFile), 0), float(today));
     // Whatever did not take the record is as it was; a file the user had not
     // needed is never made.
-    if (record != InProgramFolder && program != ReadOnlyOld)
+    if (record != InProgramFolder)
         QCOMPARE(look(programFile), programBefore);
     if (record != InUserFolder)
         QCOMPARE(look(f.userStatePath()), userBefore);
