@@ -185,16 +185,27 @@ void VPathTest::executableFolderInSingleByteCodePage()
     QCOMPARE(QByteArray::fromStdString(found), folder);
 }
 
-// A host installed deep down: the whole folder, however long the path.
+// A host installed deep down: the whole folder, however long the path, and
+// wherever this tree lies. Windows starts no program past MAX_PATH (260
+// bytes) unless long paths are switched on for the system.
+#ifdef Q_OS_WIN
+constexpr int installFolderLength = 200;
+#else
+constexpr int installFolderLength = 300;
+#endif
+
 void VPathTest::longInstallFolder()
 {
     QTemporaryDir base;
     QVERIFY(base.isValid());
-    // 300 bytes, the program's name not counted.
+    // The program's name not counted.
     QString folder = QDir(base.path()).canonicalPath();
-    while (folder.size() < 300)
+    QVERIFY(folder.size() < installFolderLength - 20);
+    while (folder.size() < installFolderLength)
         folder += QStringLiteral("/quellvantor-install");
-    folder.truncate(300);
+    folder.truncate(installFolderLength);
+    if (folder.endsWith(QLatin1Char('/')))
+        folder.back() = QLatin1Char('x');
     QVERIFY(QDir().mkpath(folder));
     QString copy;
     QVERIFY(copyProgram(folder, copy));
