@@ -129,6 +129,10 @@ void appendPrintableLine(std::string_view line, std::string& printable)
     // Only where a control was found: the rest moved down over it, in place.
     std::size_t to = start;
     for (std::size_t from = start; from < printable.size();) {
+        if (static_cast<unsigned char>(printable[from]) < 0x80) {
+            printable[to++] = printable[from++];
+            continue;
+        }
         const std::size_t length = utf8Sequence(std::string_view(printable).substr(from), codePoint);
         const bool kept = !isHiddenControl(codePoint);
         if (kept && to != from)
