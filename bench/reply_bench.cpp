@@ -3,7 +3,10 @@
 #include "benches.h"
 #include "check_outcome.h"
 #include "ratio_report.h"
+#include "version_file.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -40,6 +43,46 @@ void handleReply(benchmark::State& state, std::size_t size)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 
+// A change list of `size` bytes: UTF-8 lines with accents, dashes and a
+// few controls, or the same lines in a single-byte code page.
+std::string changeListOf(std::size_t size, bool utf8)
+{
+    const char* const line = utf8 ? "Faster dynamics \xe2\x80\x93 caf\xc3\xa9 sc\xc3\xa8nes\xc2\x9b\xe2\x80\xae\x1b ok\n"
+                                  : "Faster dynamics \x96 caf\xe9 sc\xe8nes\x9b\x85\x1b ok\n";
+    std::string list;
+    while (list.size() < size)
+        list += line;
+    list.resize(size);
+    return list;
+}
+
+void printable(benchmark::State& state, bool utf8)
+{
+    const std::string list = changeListOf(lic::maxReplyBodySize, utf8);
+    for (auto _ : state) {
+        std::string shown = lic::printableText(list);
+        benchmark::DoNotOptimize(shown);
+    }
+    state.counters["bytes"] = static_cast<double>(list.size());
+}
+
+// The least any filter of these lists does: one pass that drops the C0
+// controls and copies the rest.
+void c0Filter(benchmark::State& state)
+{
+    const std::string list = changeListOf(lic::maxReplyBodySize, true);
+    for (auto _ : state) {
+        std::string shown;
+        shown.reserve(list.size());
+        std::remove_copy_if(list.begin(), list.end(), std::back_inserter(shown), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return (byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F;
+        });
+        benchmark::DoNotOptimize(shown);
+    }
+    state.counters["bytes"] = static_cast<double>(list.size());
+}
+
 } // namespace
 
 void registerReplyBenchmarks()
@@ -53,6 +96,14 @@ void registerReplyBenchmarks()
     repeated(benchmark::RegisterBenchmark("reply_1MiB",
                                           [](benchmark::State& s) { handleReply(s, lic::maxReplyBodySize); }),
              minSeconds);
+    repeated(benchmark::RegisterBenchmark("printable_1MiB_utf8", [](benchmark::State& s) { printable(s, true); }),
+             minSeconds);
+    repeated(benchmark::RegisterBenchmark("printable_1MiB_code_page",
+                                          [](benchmark::State& s) { printable(s, false); }),
+             minSeconds);
+    repeated(benchmark::RegisterBenchmark("c0_filter_1MiB", c0Filter), minSeconds);
+    addGoal({"printable_utf8_vs_c0_filter", "printable_1MiB_utf8", "c0_filter_1MiB", 4.0, Unit::Byte});
+    addGoal({"printable_code_page_vs_c0_filter", "printable_1MiB_code_page", "c0_filter_1MiB", 4.0, Unit::Byte});
     addGoal({"reply_per_byte_64KiB_vs_1KiB", "reply_64KiB", "reply_1KiB", 1.5, Unit::Byte});
     addGoal({"reply_per_byte_1MiB_vs_1KiB", "reply_1MiB", "reply_1KiB", 1.5, Unit::Byte});
 }

@@ -1,8 +1,8 @@
 // Any bytes as the reply body, for any host version and revision: the reply
 // handler's pure part must agree with the plain reading of the rules, give
 // exactly one outcome (failed when the body holds no version number or is
-// over the limit), print no control characters, and never crash or trip a
-// sanitizer.
+// over the limit), print no control characters (C1 and bidirectional ones
+// too, in lines that are UTF-8), and never crash or trip a sanitizer.
 //
 // Input layout: the body, then the host version and revision as two 32-bit
 // little-endian numbers in the last 8 bytes. Shorter inputs are all body,
@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -33,12 +34,26 @@ bool startsWith(const std::string& text, const std::string& prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// No C0 control but tab and line feed, no DEL, and in each line that is
+// UTF-8 no C1 or bidirectional control.
 bool printable(const std::string& text)
 {
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte <= 0x08 || (byte >= 0x0B && byte <= 0x1F) || byte == 0x7F)
+    std::string line;
+    std::vector<char32_t> codePoints;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\n') {
+            if (reference::decodeUtf8(line, codePoints)) {
+                for (const char32_t c : codePoints) {
+                    if (reference::isHiddenControl(c))
+                        return false;
+                }
+            }
+            line.clear();
+            continue;
+        }
+        if (reference::isC0Control(static_cast<unsigned char>(text[i])))
             return false;
+        line += text[i];
     }
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 namespace reference {
 
@@ -125,17 +126,109 @@ inline VersionFile parse(std::string text)
     return file;
 }
 
-// The bytes 0x00-0x08, 0x0B-0x1F and 0x7F are dropped; all others stay.
-inline std::string printable(const std::string& text)
+inline bool isC0Control(unsigned char byte)
+{
+    return byte <= 0x08 || (byte >= 0x0B && byte <= 0x1F) || byte == 0x7F;
+}
+
+// The line as code points, or false when it is not well-formed UTF-8: each
+// sequence decoded by its lead byte's length, then refused when its value
+// had a shorter form, is a surrogate or lies past U+10FFFF.
+inline bool decodeUtf8(const std::string& line, std::vector<char32_t>& codePoints)
+{
+    codePoints.clear();
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const unsigned char lead = static_cast<unsigned char>(line[i]);
+        int length;
+        if (lead < 0x80)
+            length = 1;
+        else if ((lead & 0xE0) == 0xC0)
+            length = 2;
+        else if ((lead & 0xF0) == 0xE0)
+            length = 3;
+        else if ((lead & 0xF8) == 0xF0)
+            length = 4;
+        else
+            return false;
+        if (i + length > line.size())
+            return false;
+        char32_t value = length == 1 ? lead : lead & (0xFF >> (length + 1));
+        for (int k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(line[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            value = (value << 6) | (next & 0x3F);
+        }
+        const char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (value < shortest[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
+            return false;
+        codePoints.push_back(value);
+        i += length;
+    }
+    return true;
+}
+
+inline bool isHiddenControl(char32_t c)
+{
+    return (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+inline std::string encodeUtf8(char32_t c)
+{
+    std::string bytes;
+    if (c < 0x80) {
+        bytes += static_cast<char>(c);
+    } else if (c < 0x800) {
+        bytes += static_cast<char>(0xC0 | (c >> 6));
+        bytes += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        bytes += static_cast<char>(0xE0 | (c >> 12));
+        bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        bytes += static_cast<char>(0xF0 | (c >> 18));
+        bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return bytes;
+}
+
+// Line by line: the bytes 0x00-0x08, 0x0B-0x1F and 0x7F are dropped; then,
+// if what is left is UTF-8, the C1 controls and the bidirectional
+// embeddings, overrides and isolates. All other bytes stay.
+inline std::string printableLine(const std::string& line)
 {
     std::string kept;
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte <= 0x08 || (byte >= 0x0B && byte <= 0x1F) || byte == 0x7F)
-            continue;
-        kept += c;
+    for (const char c : line) {
+        if (!isC0Control(static_cast<unsigned char>(c)))
+            kept += c;
     }
-    return kept;
+    std::vector<char32_t> codePoints;
+    if (!decodeUtf8(kept, codePoints))
+        return kept;
+    std::string shown;
+    for (const char32_t c : codePoints) {
+        if (!isHiddenControl(c))
+            shown += encodeUtf8(c);
+    }
+    return shown;
+}
+
+inline std::string printable(const std::string& text)
+{
+    std::string result;
+    std::string line;
+    for (const char c : text) {
+        if (c == '\n') {
+            result += printableLine(line) + "\n";
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    return result + printableLine(line);
 }
 
 inline std::string versionText(int version)

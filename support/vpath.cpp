@@ -2,6 +2,7 @@
 
 #include "executable_path.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QString>
 #include <algorithm>
@@ -9,6 +10,17 @@
 namespace {
 constexpr std::size_t pathBufferSize = 2000;
 std::string executableFolderCache;
+
+// A program the system cannot name (no /proc, a path past the system's
+// limits) would get an empty folder, and the state file would land in the
+// root of the file system: the working directory instead, where the host
+// keeps its library.
+std::string folderOfUnnamedProgram()
+{
+    const QString current = QDir::currentPath();
+    return current.isEmpty() ? std::string(".") : current.toLocal8Bit().toStdString();
+}
+
 } // namespace
 
 namespace VPath {
@@ -30,8 +42,10 @@ std::string executableFolderOf(std::string path)
 
 std::string getExecutableFolder()
 {
-    if (executableFolderCache.empty())
-        executableFolderCache = executableFolderOf(systemExecutablePath(pathBufferSize));
+    if (executableFolderCache.empty()) {
+        const std::string path = systemExecutablePath(pathBufferSize);
+        executableFolderCache = path.empty() ? folderOfUnnamedProgram() : executableFolderOf(path);
+    }
     return executableFolderCache;
 }
 

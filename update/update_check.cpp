@@ -190,6 +190,11 @@ void CUpdateCheck::sendRequest()
     // oversized body always gets past the limit and is cut there.
     reply->setReadBufferSize(2 * static_cast<qint64>(lic::maxReplyBodySize));
     connect(reply, &QNetworkReply::readyRead, this, &CUpdateCheck::slotReadyRead);
+    // Headers that announce more than a version file can be end the reply
+    // before its body comes, or while a server holds it back. Queued: Qt
+    // goes on with the headers (a redirect, say) after this signal, and an
+    // abort from inside it would make Qt report the reply's end twice.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] { slotReadyRead(); }, Qt::QueuedConnection);
     connect(reply, &QNetworkReply::downloadProgress, this, &CUpdateCheck::replyDownloadProgress);
 #if QT_VERSION >= QT_VERSION_CHECK(5, 15, 0)
     connect(reply, &QNetworkReply::errorOccurred, this, &CUpdateCheck::slotError);

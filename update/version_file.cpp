@@ -30,6 +30,116 @@ bool isControlCharacter(char c)
     return (byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F;
 }
 
+struct CodePointRange {
+    char32_t first;
+    char32_t last;
+};
+
+// Code points that steer how a terminal or a window shows what follows
+// them: the C1 controls (the 8-bit CSI among them) and the bidirectional
+// embeddings, overrides and isolates, which show a line's characters in
+// another order than it holds them.
+constexpr CodePointRange hiddenControls[] = {
+    {0x0080, 0x009F}, // C1 controls
+    {0x202A, 0x202E}, // LRE, RLE, PDF, LRO, RLO
+    {0x2066, 0x2069}, // LRI, RLI, FSI, PDI
+};
+
+bool isHiddenControl(char32_t codePoint)
+{
+    return std::any_of(std::begin(hiddenControls), std::end(hiddenControls),
+                       [codePoint](const CodePointRange& range) {
+                           return codePoint >= range.first && codePoint <= range.last;
+                       });
+}
+
+bool isContinuationByte(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// The length of the well-formed UTF-8 sequence at the start of `text`, with
+// its code point; 0 when there is none (an overlong form, a surrogate,
+// a value past U+10FFFF, a stray or missing continuation byte).
+std::size_t utf8Sequence(std::string_view text, char32_t& codePoint)
+{
+    const auto byte = [text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char secondLow = 0x80;
+    unsigned char secondHigh = 0xBF;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        if (lead == 0xE0)
+            secondLow = 0xA0;
+        else if (lead == 0xED)
+            secondHigh = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+        if (lead == 0xF0)
+            secondLow = 0x90;
+        else if (lead == 0xF4)
+            secondHigh = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < secondLow || byte(1) > secondHigh)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if (!isContinuationByte(byte(i)))
+            return 0;
+        codePoint = (codePoint << 6) | (byte(i) & 0x3F);
+    }
+    return length;
+}
+
+// One entry of a list, appended to `printable`. The bytes of 0x80 and above
+// are read as UTF-8 only where the whole entry is UTF-8: in a single-byte
+// code page 0x80-0x9F are letters and signs. Judged once the C0 controls
+// are gone, so that a C0 byte cannot split a C1 control into a line that
+// passes.
+void appendPrintableLine(std::string_view line, std::string& printable)
+{
+    const std::size_t start = printable.size();
+    std::remove_copy_if(line.begin(), line.end(), std::back_inserter(printable), isControlCharacter);
+    const std::string_view shown = std::string_view(printable).substr(start);
+    bool hidden = false;
+    char32_t codePoint = 0;
+    for (std::size_t at = 0; at < shown.size();) {
+        if (static_cast<unsigned char>(shown[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::size_t length = utf8Sequence(shown.substr(at), codePoint);
+        if (length == 0)
+            return;
+        hidden = hidden || isHiddenControl(codePoint);
+        at += length;
+    }
+    if (!hidden)
+        return;
+    // Only where a control was found: the rest moved down over it, in place.
+    std::size_t to = start;
+    for (std::size_t from = start; from < printable.size();) {
+        const std::size_t length = utf8Sequence(std::string_view(printable).substr(from), codePoint);
+        const bool kept = !isHiddenControl(codePoint);
+        if (kept && to != from)
+            std::copy_n(printable.begin() + static_cast<std::ptrdiff_t>(from), length,
+                        printable.begin() + static_cast<std::ptrdiff_t>(to));
+        to += kept ? length : 0;
+        from += length;
+    }
+    printable.resize(to);
+}
+
 std::string closingText()
 {
     return std::string("\n\nPlease visit ") + webSiteAddress() + " to download the last Quellvantor version.";
@@ -130,7 +240,12 @@ std::string printableText(std::string_view text)
 {
     std::string printable;
     printable.reserve(text.size());
-    std::remove_copy_if(text.begin(), text.end(), std::back_inserter(printable), isControlCharacter);
+    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+        appendPrintableLine(text.substr(0, end), printable);
+        printable += '\n';
+        text.remove_prefix(end + 1);
+    }
+    appendPrintableLine(text, printable);
     return printable;
 }
 

@@ -23,9 +23,13 @@ VersionFile parseVersionFile(std::string_view body);
 // or empty when the host is up to date. The lists go in printable only.
 std::string notificationText(const VersionFile& file, int hostVersion, int hostRevision);
 
-// The text without control characters (0x00-0x08, 0x0B-0x1F, 0x7F), so that
-// a reply cannot steer the terminal it is printed on. Tab and line feed stay,
-// and so do bytes of 0x80 and above.
+// The text without control characters, so that a reply cannot steer the
+// terminal or window it is shown in. Line by line (lines end at line feed):
+// the bytes 0x00-0x08, 0x0B-0x1F and 0x7F go; then, where what is left of
+// the line is well-formed UTF-8, the C1 controls U+0080-U+009F and the
+// bidirectional controls U+202A-U+202E and U+2066-U+2069 go too. Tab and
+// line feed stay, and so does every other byte: a line that is not UTF-8
+// (a single-byte code page) keeps its bytes of 0x80 and above.
 std::string printableText(std::string_view text);
 
 // "major.minor.patch" of a version number (40100 is "4.1.0").

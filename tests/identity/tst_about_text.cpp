@@ -197,6 +197,55 @@ private slots:
         QCOMPARE(QByteArray(PluginLibrary::text(text).c_str()), expected);
     }
 
+    // A host that passes no text for one of the six: that one shows as
+    // empty, and every other text and line is as the host passed it.
+    void nullHostText_data()
+    {
+        QTest::addColumn<int>("absent");
+        QTest::addColumn<QList<QByteArray>>("lines");
+
+        const QList<QByteArray> sample = {
+            "Quellvantor custom compilation, Version 1.2.3 R7  64bit (serialization version 21)",
+            "(Qt Version 5.9.9, S)", "", "Built Mar 05 2021", creditStart + "2021", webAddress,
+        };
+        const struct {
+            const char* name;
+            int line;
+            QByteArray shown;
+        } absentTexts[] = {
+            {"version", 0, "Quellvantor custom compilation, Version  R7  64bit (serialization version 21)"},
+            {"revision", 0, "Quellvantor custom compilation, Version 1.2.3   64bit (serialization version 21)"},
+            {"serialization version", 0, "Quellvantor custom compilation, Version 1.2.3 R7  64bit (serialization version )"},
+            {"Qt suffix", 1, "(Qt Version 5.9.9, )"},
+            {"build date", 3, "Built "},
+            {"Qt version", 1, "(Qt Version , S)"},
+        };
+        for (int i = 0; i < 6; ++i) {
+            QList<QByteArray> lines = sample;
+            lines[absentTexts[i].line] = absentTexts[i].shown;
+            if (i == 4)
+                lines[4] = creditStart;
+            QTest::addRow("no %s", absentTexts[i].name) << i << lines;
+        }
+    }
+    void nullHostText()
+    {
+        QFETCH(int, absent);
+        QFETCH(QList<QByteArray>, lines);
+        const HostTextsForInit sample = sampleTexts();
+        const char* texts[] = {sample.version.constData(),   sample.revision.constData(),
+                               sample.serializationVersion.constData(), sample.qtSuffix.constData(),
+                               sample.buildDate.constData(), sample.qtVersion.constData()};
+        texts[absent] = nullptr;
+        StdoutCapture console;
+        QVERIFY(plugin->licPlugin_init(0, customSelector, 40000, 5, texts[0], texts[1], texts[2], texts[3],
+                                       texts[4], texts[5]));
+        QCOMPARE(console.take(), std::string("lic: 1\n"));
+        const AboutAnswer about = askAbout(*plugin);
+        QCOMPARE(about.title, QByteArray("About Quellvantor"));
+        compareLines(about.text, lines);
+    }
+
     void printsNothing()
     {
         QVERIFY(plugin.init(standardSelector, 0, 40000, sampleTexts()));

@@ -36,12 +36,28 @@ void VClockTest::currentSecondsIsUtc()
     qputenv("TZ", timeZone);
     tzset();
 
-    const qint64 before = static_cast<qint64>(std::time(nullptr));
-    const qint64 seconds = VClock::currentSeconds();
-    const qint64 after = static_cast<qint64>(std::time(nullptr));
+    // Between two readings of the clock the code reads, Qt's UTC clock, and
+    // of the C library's own: time() reads a coarser clock that may lag a
+    // second behind at a second's turn. A sample across a step of the
+    // system clock back is taken again.
+    qint64 libcBefore = 0;
+    qint64 before = 0;
+    qint64 seconds = 0;
+    qint64 after = 0;
+    qint64 libcAfter = 0;
+    for (int sample = 0; sample < 10; ++sample) {
+        libcBefore = static_cast<qint64>(std::time(nullptr));
+        before = QDateTime::currentSecsSinceEpoch();
+        seconds = VClock::currentSeconds();
+        after = QDateTime::currentSecsSinceEpoch();
+        libcAfter = static_cast<qint64>(std::time(nullptr));
+        if (before <= after && libcBefore <= libcAfter)
+            break;
+    }
     QVERIFY2(before <= seconds && seconds <= after,
              qPrintable(QStringLiteral("%1 not within [%2, %3]").arg(seconds).arg(before).arg(after)));
-    QVERIFY(qAbs(seconds - QDateTime::currentSecsSinceEpoch()) <= 1);
+    QVERIFY2(libcBefore - 1 <= seconds && seconds <= libcAfter + 1,
+             qPrintable(QStringLiteral("%1 not within a second of [%2, %3]").arg(seconds).arg(libcBefore).arg(libcAfter)));
 }
 
 void VClockTest::cleanupTestCase()

@@ -5,8 +5,66 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextCodec>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Run with this argument, a copy of this program prints what the system
+// gives as its path (the length) and the folder VPath makes of it.
+const char reportArgument[] = "--report-executable-folder";
+
+int reportExecutableFolder()
+{
+    const std::string path = systemExecutablePath(2000);
+    const std::string folder = VPath::getExecutableFolder();
+    std::printf("%zu\n%s", path.size(), folder.c_str());
+    return 0;
+}
+
+struct Report {
+    bool ran = false;
+    qint64 pathLength = -1;
+    QByteArray folder;
+};
+
+Report runReport(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    Report report;
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return report;
+    const QByteArray out = process.readAllStandardOutput();
+    const int lineEnd = out.indexOf('\n');
+    report.ran = lineEnd > 0;
+    report.pathLength = out.left(lineEnd).toLongLong();
+    report.folder = out.mid(lineEnd + 1);
+    return report;
+}
+
+// This program and the DLLs Windows finds only beside it, copied to folder.
+bool copyProgram(const QString& folder, QString& copy)
+{
+    const QFileInfo self(QCoreApplication::applicationFilePath());
+    copy = folder + QLatin1Char('/') + self.fileName();
+    if (!QFile::copy(self.filePath(), copy))
+        return false;
+    const QDir programFolder = self.dir();
+    for (const QString& dll : programFolder.entryList({QStringLiteral("*.dll")}, QDir::Files)) {
+        if (!QFile::copy(programFolder.filePath(dll), folder + QLatin1Char('/') + dll))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 class VPathTest : public QObject
 {
@@ -18,6 +76,10 @@ private slots:
     void executableFolderIsThisProgramsAskedOnce();
     void executablePathCutToFit_data();
     void executablePathCutToFit();
+    void executableFolderInSingleByteCodePage_data();
+    void executableFolderInSingleByteCodePage();
+    void longInstallFolder();
+    void systemCannotNameTheProgram();
 };
 
 void VPathTest::executableFolderOf_data()
@@ -101,5 +163,95 @@ void VPathTest::executablePathCutToFit()
     QCOMPARE(systemExecutablePath(size), expected);
 }
 
-QTEST_GUILESS_MAIN(VPathTest)
+// In a single-byte code page a byte above 0x7F is a character of its own:
+// the folder may be that byte and a separator.
+void VPathTest::executableFolderInSingleByteCodePage_data()
+{
+    QTest::addColumn<QByteArray>("executablePath");
+    QTest::addColumn<QByteArray>("folder");
+    QTest::newRow("a high byte and its separator: two bytes") << QByteArray("\xE9//qv") << QByteArray("\xE9/");
+    QTest::newRow("a high byte alone") << QByteArray("\xE9/qv") << QByteArray("\xE9");
+    QTest::newRow("a low byte and its separator") << QByteArray("e//qv") << QByteArray("e");
+}
+
+void VPathTest::executableFolderInSingleByteCodePage()
+{
+    QFETCH(QByteArray, executablePath);
+    QFETCH(QByteArray, folder);
+    QTextCodec* const local = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
+    const std::string found = VPath::executableFolderOf(executablePath.toStdString());
+    QTextCodec::setCodecForLocale(local);
+    QCOMPARE(QByteArray::fromStdString(found), folder);
+}
+
+// A host installed deep down: the whole folder, however long the path, and
+// wherever this tree lies. Windows starts no program past MAX_PATH (260
+// bytes) unless long paths are switched on for the system.
+#ifdef Q_OS_WIN
+constexpr int installFolderLength = 200;
+#else
+constexpr int installFolderLength = 300;
+#endif
+
+void VPathTest::longInstallFolder()
+{
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    // The program's name not counted.
+    QString folder = QDir(base.path()).canonicalPath();
+    QVERIFY(folder.size() < installFolderLength - 20);
+    while (folder.size() < installFolderLength)
+        folder += QStringLiteral("/quellvantor-install");
+    folder.truncate(installFolderLength);
+    if (folder.endsWith(QLatin1Char('/')))
+        folder.back() = QLatin1Char('x');
+    QVERIFY(QDir().mkpath(folder));
+    QString copy;
+    QVERIFY(copyProgram(folder, copy));
+    const Report report = runReport(copy, {QString::fromLatin1(reportArgument)});
+    QVERIFY2(report.ran, "the copy did not report");
+    QCOMPARE(report.pathLength, qint64(copy.toLocal8Bit().size()));
+    QCOMPARE(QString::fromLocal8Bit(report.folder), folder);
+}
+
+// A program at a path beyond what the system can name (over 4096 bytes,
+// made one folder at a time, as bash can and dash cannot): readlink fails.
+// The path is then empty, never a buffer's worth of whatever it held, and
+// the folder is the working directory, not the root that an empty folder
+// would give the state file.
+void VPathTest::systemCannotNameTheProgram()
+{
+#ifdef Q_OS_WIN
+    QSKIP("GetModuleFileNameA names any program that Windows can start");
+#endif
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString segment(200, QLatin1Char('d'));
+    // Started from three folders down, by a relative path that the system
+    // can take.
+    QString below;
+    for (int i = 3; i < 22; ++i)
+        below += segment + QLatin1Char('/');
+    const QString script = QStringLiteral("set -e; cd \"$1\"; for i in $(seq 22); do mkdir %1; cd %1; done; "
+                                          "cp \"$2\" ./tst_vpath; cd \"$1/%1/%1/%1\"; ./%2tst_vpath %3")
+                               .arg(segment, below, QString::fromLatin1(reportArgument));
+    const Report report = runReport(QStringLiteral("bash"), {QStringLiteral("-c"), script, QStringLiteral("bash"),
+                                                             base.path(), QCoreApplication::applicationFilePath()});
+    // QTemporaryDir cannot name what lies that deep either.
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), base.filePath(segment)});
+    QVERIFY2(report.ran, "the copy did not report");
+    QCOMPARE(report.pathLength, qint64(0));
+    const QString workingDirectory = QDir(base.path()).canonicalPath() + QStringLiteral("/%1/%1/%1").arg(segment);
+    QCOMPARE(QString::fromLocal8Bit(report.folder), workingDirectory);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], reportArgument) == 0)
+        return reportExecutableFolder();
+    QCoreApplication app(argc, argv);
+    VPathTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_vpath.moc"

@@ -67,6 +67,9 @@ public:
     {
         routes[path] = {Kind::Stream, head, std::move(makeSource)};
     }
+    // `head` alone, then silence with the connection open: a streamed reply
+    // whose body never comes.
+    void headOnly(const QByteArray& path, const QByteArray& head) { routes[path] = {Kind::Stream, head}; }
 
     // Request targets (path and query) in arrival order.
     const QList<QByteArray>& requests() const { return received; }
@@ -147,6 +150,11 @@ private:
     {
         const int index = streamed.size();
         streamed.append(StreamReport{});
+        if (!route.makeSource) {
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, index] { streamed[index].ended = true; });
+            socket->write(route.bytes);
+            return;
+        }
         auto source = std::make_shared<Source>(route.makeSource());
         auto feed = [this, socket, source, index] {
             while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < streamQueue) {

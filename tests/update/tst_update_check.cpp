@@ -4,6 +4,7 @@
 #include "fifo_watchdog.h"
 #include "special_file.h"
 #include "http_test_server.h"
+#include "unwritable_file.h"
 #include "peak_memory.h"
 #include "update_check.h"
 #include "update_test_support.h"
@@ -236,6 +237,9 @@ private slots:
     void initTestCase();
     void boundedReply_data();
     void boundedReply();
+    void replyAtTheLimit_data();
+    void replyAtTheLimit();
+    void announcedOverLimitCutBeforeBody();
     void floodWhileHostBusy();
     void firstCheck();
     void outcomes_data();
@@ -312,7 +316,7 @@ void TestUpdateCheck::firstCheck()
     QCOMPARE(f.server.requests().size(), 1);
 }
 
-enum Server { Answer, Redirect, RedirectLoop, NeverAnswer, CloseAtOnce, Raw, Refused };
+enum Server { Answer, Redirect, RedirectWithBody, RedirectLoop, NeverAnswer, CloseAtOnce, Raw, Refused };
 
 void TestUpdateCheck::outcomes_data()
 {
@@ -336,6 +340,15 @@ void TestUpdateCheck::outcomes_data()
     QTest::newRow("ESC and NUL in revision lines")
         << int(Answer) << 200 << bytes("last: 40000 rev7\nrev6 Fixed\x1b[31m A\x00\nrev7\x1b Fixed B")
         << bugFixText(site, "4.0.0", 7, "rev6 Fixed[31m A\nrev7 Fixed B") << true;
+    // A right-to-left override would show the address in another order
+    // than the server wrote it; the 8-bit CSI is a terminal escape.
+    QTest::newRow("C1 and bidirectional controls in UTF-8 change lines")
+        << int(Answer) << 200
+        << QByteArray("last: 40100 rev2\nchange \xc2\x9b" "2JFaster\nchange see moc.elpmaxe\xe2\x80\xae" "txt.exe")
+        << newerText(site, "4.1.0", "2JFaster\nsee moc.elpmaxetxt.exe") << true;
+    QTest::newRow("a change line in a single-byte code page keeps its bytes")
+        << int(Answer) << 200 << QByteArray("last: 40100 rev2\nchange Caf\xe9 \x80 5\x85 \x9b" "1")
+        << newerText(site, "4.1.0", "Caf\xe9 \x80 5\x85 \x9b" "1") << true;
     QTest::newRow("a change line with tabs") << int(Answer) << 200 << QByteArray("last: 40100 rev2\nchange \tA\t")
                                              << newerText(site, "4.1.0", "\tA\t") << true;
     QTest::newRow("up to date") << int(Answer) << 200 << QByteArray("last: 40000 rev5") << upToDateText() << false;
@@ -351,6 +364,16 @@ void TestUpdateCheck::outcomes_data()
     QTest::newRow("two spaces after last:") << int(Answer) << 200 << QByteArray("last:  40100 rev2") << failed
                                             << false;
     QTest::newRow("redirect followed") << int(Redirect) << 200 << QByteArray(workedNewer) << newer << true;
+    // Only the file at the end of the redirects counts, never a 3xx's own
+    // body, and a redirect Qt does not follow fails.
+    QTest::newRow("a redirect's own body is not the version file")
+        << int(RedirectWithBody) << 200 << QByteArray("last: 40000 rev5") << upToDateText() << false;
+    QTest::newRow("redirect to another scheme")
+        << int(Raw) << 0
+        << HttpTestServer::response(302, workedNewer, "Location: ftp://127.0.0.1/lastQuellvantorVersion.txt\r\n")
+        << failed << false;
+    QTest::newRow("redirect without a location") << int(Raw) << 0 << HttpTestServer::response(302, workedNewer)
+                                                 << failed << false;
     QTest::newRow("HTTP 404") << int(Answer) << 404 << QByteArray(workedNewer) << failed << false;
     QTest::newRow("HTTP 500") << int(Answer) << 500 << QByteArray(workedNewer) << failed << false;
     QTest::newRow("connection refused") << int(Refused) << 0 << QByteArray() << failed << false;
@@ -387,6 +410,10 @@ void TestUpdateCheck::outcomes()
         f.server.redirect(versionPath, "/moved/version.txt");
         f.server.answer("/moved/version.txt", status, body);
         break;
+    case RedirectWithBody:
+        f.server.raw(versionPath, HttpTestServer::response(302, workedNewer, "Location: /moved/version.txt\r\n"));
+        f.server.answer("/moved/version.txt", status, body);
+        break;
     case RedirectLoop: f.server.redirect(versionPath, versionPath); break;
     case NeverAnswer: f.server.neverAnswer(versionPath); break;
     case CloseAtOnce: f.server.closeAtOnce(versionPath); break;
@@ -420,7 +447,7 @@ void TestUpdateCheck::outcomes()
         QCOMPARE(f.server.requests().size(), 1);
         QVERIFY2(elapsed >= 1900, qPrintable(QString::number(elapsed)));
     }
-    if (server == Redirect)
+    if (server == Redirect || server == RedirectWithBody)
         QCOMPARE(f.server.requests().size(), 2);
     if (server == RedirectLoop)
         QVERIFY(f.server.requests().size() > 2);
@@ -495,6 +522,96 @@ void TestUpdateCheck::boundedReply()
     }
     QCOMPARE(f.checker->findChildren<QObject*>(), QList<QObject*>());
     QCOMPARE(floatAt(f.stateBytes(), 0), floatAt(f.stateBytes(), 4));
+}
+
+// A version file may be up to 1 MiB, however it is framed: one byte more and
+// the check fails, even when what came first is a good version file.
+enum Framing { Length, Close, Chunked };
+constexpr qint64 mebibyte = 1024 * 1024;
+
+namespace {
+
+// Exactly `size` bytes: an ignored line, then a newer version at the very
+// end, where a body read short would lose it.
+QByteArray versionFileOfSize(qint64 size)
+{
+    const QByteArray version = "\nlast: 40100 rev2\nchange A";
+    return "note " + QByteArray(static_cast<int>(size) - 5 - version.size(), 'x') + version;
+}
+
+QByteArray framed(const QByteArray& body, int framing)
+{
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n";
+    if (framing == Length)
+        return head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    if (framing == Close)
+        return head + "\r\n" + body;
+    QByteArray chunks = head + "Transfer-Encoding: chunked\r\n\r\n";
+    for (int at = 0; at < body.size(); at += 65536) {
+        const QByteArray piece = body.mid(at, 65536);
+        chunks += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    return chunks + "0\r\n\r\n";
+}
+
+} // namespace
+
+void TestUpdateCheck::replyAtTheLimit_data()
+{
+    QTest::addColumn<int>("framing");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<std::string>("printed");
+
+    const std::string newer = newerText(site, "4.1.0", "A");
+    const std::string failed = failedText(site);
+    const struct {
+        const char* name;
+        int framing;
+    } framings[] = {{"length announced", Length}, {"until the close", Close}, {"in chunks", Chunked}};
+    for (const auto& framing : framings) {
+        QTest::addRow("1 MiB, %s", framing.name) << framing.framing << mebibyte << newer;
+        QTest::addRow("1 MiB + 1, %s", framing.name) << framing.framing << mebibyte + 1 << failed;
+    }
+}
+
+void TestUpdateCheck::replyAtTheLimit()
+{
+    QFETCH(int, framing);
+    QFETCH(qint64, size);
+    QFETCH(std::string, printed);
+    Fixture f;
+    QVERIFY(f.ready());
+    f.server.raw(versionPath, framed(versionFileOfSize(size), framing));
+    f.make();
+    StdoutCapture capture;
+    f.checker->checkForUpdate();
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    QTest::qWait(20);
+    out += capture.take();
+    QVERIFY2(out == checkingLine() + printed + "\n", qPrintable(shown(out)));
+}
+
+// A reply that announces more than 1 MiB fails on its headers: the checker
+// closes the connection before the server has sent a byte of the body,
+// and does not wait for the deadline.
+void TestUpdateCheck::announcedOverLimitCutBeforeBody()
+{
+    Fixture f;
+    QVERIFY(f.ready());
+    f.server.headOnly(versionPath, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                                       + QByteArray::number(mebibyte + 1) + "\r\n\r\n");
+    f.make();
+    StdoutCapture capture;
+    f.checker->checkForUpdate();
+    const QList<QTimer*> timers = f.checker->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(timers.size(), 1);
+    QSignalSpy deadline(timers[0], &QTimer::timeout);
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    QVERIFY2(out == checkingLine() + failedText(site) + "\n", qPrintable(shown(out)));
+    QCOMPARE(deadline.count(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(f.server.streams().size() == 1 && f.server.streams().at(0).ended, 5000);
 }
 
 // The host's main thread is busy while a fast server floods the reply: Qt's
@@ -757,7 +874,7 @@ enum Place {
     FolderOfThatName,
     FifoOfThatName,
     BelowRegularFile, // its folder would have to be a path below a regular file
-    ReadOnlyOld,      // checked two days ago, no write permission for anyone
+    ReadOnlyOld,      // checked two days ago, and this process cannot write it
 };
 // Where the check is recorded.
 enum Record { InProgramFolder, InUserFolder, Nowhere };
@@ -784,9 +901,8 @@ bool prepare(int place, const QString& path, quint32 seconds)
         return testlib::makeSpecialFile(testlib::SpecialFile::Fifo, path.toLocal8Bit().toStdString());
     case BelowRegularFile:
         return QDir().mkpath(QFileInfo(folder).path()) && writeFile(folder, "a file, not a folder");
-    case ReadOnlyOld:
-        return writeFile(path, times(float(seconds - 2 * day), float(seconds - 2 * day)))
-            && QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    case ReadOnlyOld: // made unwritable by the test, which also gives it back
+        return writeFile(path, times(float(seconds - 2 * day), float(seconds - 2 * day)));
     }
     return false;
 }
@@ -802,13 +918,6 @@ QByteArray look(const QString& path)
     if (!info.exists())
         return "<nothing>";
     return fileBytes(path);
-}
-
-// Whether this process can write the file (root can write a read-only one).
-bool canWrite(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Append);
 }
 
 } // namespace
@@ -838,7 +947,7 @@ void TestUpdateCheck::stateFileChoice_data()
         << int(FifoOfThatName) << int(CheckedRecently) << false << int(InUserFolder);
     QTest::newRow("a folder, and the user's file checked long ago")
         << int(FolderOfThatName) << int(CheckedLongAgo) << true << int(InUserFolder);
-    QTest::newRow("read-only old file") << int(ReadOnlyOld) << int(Nothing) << true << -1;
+    QTest::newRow("read-only old file") << int(ReadOnlyOld) << int(Nothing) << true << int(InUserFolder);
     QTest::newRow("no file works: folder, user folder below a file")
         << int(FolderOfThatName) << int(BelowRegularFile) << true << int(Nowhere);
     QTest::newRow("no file works: FIFO, user folder below a file")
@@ -863,10 +972,12 @@ void TestUpdateCheck::stateFileChoice()
     const QString programFile = programFolder + QStringLiteral("/updtChck.dat");
     QVERIFY(prepare(program, programFile, today));
     QVERIFY(prepare(user, f.userStatePath(), today));
-    // Root can write a read-only file: then it is the program's file that
-    // must take the record.
-    if (record < 0)
-        record = canWrite(programFile) ? InProgramFolder : InUserFolder;
+    std::unique_ptr<testlib::UnwritableFile> readOnly;
+    if (program == ReadOnlyOld) {
+        readOnly = std::make_unique<testlib::UnwritableFile>(programFile.toLocal8Bit().toStdString());
+        if (!readOnly->holds())
+            QSKIP("this process writes a read-only file, and cannot lock it against itself here");
+    }
     const QByteArray programBefore = look(programFile);
     const QByteArray userBefore = look(f.userStatePath());
 
@@ -900,7 +1011,7 @@ void TestUpdateCheck::stateFileChoice()
         QCOMPARE(floatAt(fileBytes(recordFile), 0), float(today));
     // Whatever did not take the record is as it was; a file the user had not
     // needed is never made.
-    if (record != InProgramFolder && program != ReadOnlyOld)
+    if (record != InProgramFolder)
         QCOMPARE(look(programFile), programBefore);
     if (record != InUserFolder)
         QCOMPARE(look(f.userStatePath()), userBefore);

@@ -50,9 +50,11 @@ private slots:
     void unusableStateFileBesideTheProgram_data();
     void unusableStateFileBesideTheProgram();
     void otherEditionGetsNoNotification();
+    void checkAfterVersionMismatch_data();
+    void checkAfterVersionMismatch();
 
 private:
-    bool startPlugin(PluginLibrary& plugin, int variant = 1);
+    bool startPlugin(PluginLibrary& plugin, int variant = 1, int version = 40000);
 
     HttpTestServer server;
     QString stateFile;
@@ -87,14 +89,14 @@ void TestUpdatePlugin::cleanupTestCase()
     init();
 }
 
-bool TestUpdatePlugin::startPlugin(PluginLibrary& plugin, int variant)
+bool TestUpdatePlugin::startPlugin(PluginLibrary& plugin, int variant, int version)
 {
     if (!plugin.load()) {
         qWarning("%s", plugin.error().c_str());
         return false;
     }
     WorkingDirectoryGuard guard(hostFolder);
-    return guard.entered() && plugin.simStart(nullptr, 0) == 1 && plugin.initStandard(variant, 40000, 5);
+    return guard.entered() && plugin.simStart(nullptr, 0) == 1 && plugin.initStandard(variant, version, 5);
 }
 
 // Phase 5 (or simEnd alone) during a request, then the library goes: the
@@ -265,6 +267,42 @@ void TestUpdatePlugin::otherEditionGetsNoNotification()
     plugin.unload();
     QCOMPARE(capture.take(), std::string("lic: 1\nlic: 1\n"));
     QCOMPARE(server.requests().size(), 1);
+}
+
+// A host of another version than 40000 counts as version 0: the request
+// says so, every published version is newer, and query 9 hands that
+// notification over like any other.
+void TestUpdatePlugin::checkAfterVersionMismatch_data()
+{
+    QTest::addColumn<int>("hostVersion");
+    QTest::newRow("one above 40000") << 40001;
+    QTest::newRow("one below 40000") << 39999;
+    QTest::newRow("the oldest host that starts") << 30600;
+}
+
+void TestUpdatePlugin::checkAfterVersionMismatch()
+{
+    QFETCH(int, hostVersion);
+    server.answer(versionPath, 200, "last: 40000 rev5\nchange Faster dynamics");
+    StdoutCapture capture;
+    PluginLibrary plugin;
+    QVERIFY(startPlugin(plugin, 1, hostVersion));
+    plugin.licPlugin_run(4);
+    plugin.licPlugin_run(6);
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    const std::string newer = newerText(site, "4.0.0", "Faster dynamics");
+    QVERIFY2(out == "lic: 1\nError: mismatch with zedEduZad plugin.\n" + std::string(checkingLine()) + newer + "\n",
+             qPrintable(shown(out)));
+    QCOMPARE(server.requests().size(), 1);
+    const QByteArray request = server.requests().at(0);
+    QVERIFY2(request.contains("&b=1&c=0&d=5&"), request.constData());
+
+    QCOMPARE(PluginLibrary::text(plugin.licPlugin_getStringVal(9)), newer);
+    QCOMPARE(PluginLibrary::text(plugin.licPlugin_getStringVal(9)), std::string());
+    plugin.licPlugin_run(5);
+    plugin.simEnd();
+    plugin.unload();
 }
 
 LIC_UPDATE_TEST_MAIN(TestUpdatePlugin)

@@ -13,6 +13,7 @@
 namespace {
 
 const std::string site = LIC_WEBSITE_ADDRESS;
+constexpr std::size_t mebibyte = 1024 * 1024;
 const std::string closing = "\n\nPlease visit " + site + " to download the last Quellvantor version.";
 
 const char workedNewer[] = "last: 40100 rev2\nchange Faster dynamics\nchange New scene browser\nrev1 Fixed a crash";
@@ -68,6 +69,8 @@ private slots:
     void stringToInt_data();
     void stringToInt();
     void numberTexts();
+    void printable_data();
+    void printable();
     void outcome_data();
     void outcome();
     void window_data();
@@ -271,6 +274,70 @@ void TestVersionFile::numberTexts()
     QCOMPARE(CUpdateCheck::getVersionString(-40102), std::string("-4.-1.-2"));
 }
 
+// What of a list reaches the terminal and the host's window. Every row that
+// drops something is a sequence a terminal or a text view acts on.
+void TestVersionFile::printable_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("printed");
+
+    QTest::newRow("C0 controls and DEL go, tab and line feed stay")
+        << bytes("a\x00" "b\x01\x08\x0b\x0c\x0d\x1b\x1f\x7f" "c\td\ne") << QByteArray("abc\td\ne");
+    QTest::newRow("the 8-bit CSI in UTF-8 goes") << QByteArray("A\xc2\x9b" "31mB") << QByteArray("A31mB");
+    QTest::newRow("every C1 control goes, its neighbours stay")
+        << QByteArray("~\xc2\x80\xc2\x85\xc2\x8d\xc2\x90\xc2\x9d\xc2\x9f\xc2\xa0\xc3\xa9")
+        << QByteArray("~\xc2\xa0\xc3\xa9");
+    QTest::newRow("a right-to-left override goes")
+        << QByteArray("change at moc.elpmaxe\xe2\x80\xae" "txt.exe") << QByteArray("change at moc.elpmaxetxt.exe");
+    QTest::newRow("embeddings and overrides U+202A-U+202E go, U+2029 and U+202F stay")
+        << QByteArray("\xe2\x80\xa9" "a\xe2\x80\xaa" "b\xe2\x80\xab" "c\xe2\x80\xac" "d\xe2\x80\xad" "e\xe2\x80\xae"
+                      "f\xe2\x80\xaf")
+        << QByteArray("\xe2\x80\xa9" "abcdef\xe2\x80\xaf");
+    QTest::newRow("isolates U+2066-U+2069 go, U+2065 and U+206A stay")
+        << QByteArray("\xe2\x81\xa5" "a\xe2\x81\xa6" "b\xe2\x81\xa7" "c\xe2\x81\xa8" "d\xe2\x81\xa9" "e\xe2\x81\xaa")
+        << QByteArray("\xe2\x81\xa5" "abcde\xe2\x81\xaa");
+    QTest::newRow("marks that are no controls stay: LRM, RLM, ALM")
+        << QByteArray("a\xe2\x80\x8e" "b\xe2\x80\x8f" "c\xd8\x9c") << QByteArray("a\xe2\x80\x8e" "b\xe2\x80\x8f" "c\xd8\x9c");
+    QTest::newRow("four-byte sequences up to U+10FFFF are UTF-8")
+        << QByteArray("\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf\xc2\x9b") << QByteArray("\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf");
+    // In Windows-1252 0x80 is the euro sign, 0x85 an ellipsis, 0x9B a
+    // closing quote: such a line keeps every byte of 0x80 and above.
+    QTest::newRow("a line in a single-byte code page keeps its bytes")
+        << QByteArray("Caf\xe9 \x80 5\x85 \x9b" "1\x9d \xc2\x9b") << QByteArray("Caf\xe9 \x80 5\x85 \x9b" "1\x9d \xc2\x9b");
+    QTest::newRow("a line in a single-byte code page loses its C0 controls")
+        << QByteArray("\x1b[1m\x9b" "31m caf\xe9\x07") << QByteArray("[1m\x9b" "31m caf\xe9");
+    QTest::newRow("line by line: a code-page line beside a UTF-8 line")
+        << QByteArray("caf\xe9 \xc2\x9b\n\xe2\x80\xae" "gpj.exe\n\xc2\x9b" "2J")
+        << QByteArray("caf\xe9 \xc2\x9b\ngpj.exe\n2J");
+    QTest::newRow("a C0 byte cannot split a C1 control into a line that passes")
+        << bytes("x\xc2\x01\x9b" "31m\xe2\x80\x1b\xae") << QByteArray("x31m");
+    // Each of these is no UTF-8, so the CSI beside it stays as the byte it is.
+    QTest::newRow("an overlong form is no UTF-8") << QByteArray("\xc0\x80 \xc2\x9b") << QByteArray("\xc0\x80 \xc2\x9b");
+    QTest::newRow("an overlong C1 control is no UTF-8")
+        << QByteArray("\xe0\x82\x9b \xc2\x9b") << QByteArray("\xe0\x82\x9b \xc2\x9b");
+    QTest::newRow("an overlong four-byte form is no UTF-8")
+        << QByteArray("\xf0\x80\x82\x9b \xc2\x9b") << QByteArray("\xf0\x80\x82\x9b \xc2\x9b");
+    QTest::newRow("a surrogate is no UTF-8") << QByteArray("\xed\xa0\x80 \xc2\x9b") << QByteArray("\xed\xa0\x80 \xc2\x9b");
+    QTest::newRow("past U+10FFFF is no UTF-8")
+        << QByteArray("\xf4\x90\x80\x80 \xc2\x9b") << QByteArray("\xf4\x90\x80\x80 \xc2\x9b");
+    QTest::newRow("a lead byte past F4 is no UTF-8")
+        << QByteArray("\xf5\x80\x80\x80 \xc2\x9b") << QByteArray("\xf5\x80\x80\x80 \xc2\x9b");
+    QTest::newRow("a missing continuation byte is no UTF-8")
+        << QByteArray("\xe2\x80" "A \xc2\x9b") << QByteArray("\xe2\x80" "A \xc2\x9b");
+    QTest::newRow("a sequence cut at the line's end is no UTF-8")
+        << QByteArray("\xc2\x9b \xe2\x80\nz") << QByteArray("\xc2\x9b \xe2\x80\nz");
+    QTest::newRow("a stray continuation byte is no UTF-8") << QByteArray("\x9b \xc2\x9b") << QByteArray("\x9b \xc2\x9b");
+    QTest::newRow("empty entries and an empty list") << QByteArray("\n\n") << QByteArray("\n\n");
+}
+
+void TestVersionFile::printable()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, printed);
+    const std::string kept = lic::printableText(std::string_view(text.constData(), text.size()));
+    QVERIFY2(kept == printed.toStdString(), qPrintable(show(kept)));
+}
+
 void TestVersionFile::outcome_data()
 {
     QTest::addColumn<bool>("good");
@@ -310,11 +377,12 @@ void TestVersionFile::outcome_data()
     QTest::newRow("a later version word that does not parse keeps the earlier")
         << true << QByteArray("last: 40100 rev2\nlast: x\nchange A") << 40000 << 5 << newerText("4.1.0", "A")
         << newerText("4.1.0", "A");
-    QTest::newRow("a body of exactly the limit is read")
-        << true << paddedTo("last: 40100 rev2\nchange A\n", lic::maxReplyBodySize) << 40000 << 5
+    // The limit is the documented 1 MiB, not whatever the constant says.
+    QTest::newRow("a body of exactly 1 MiB is read")
+        << true << paddedTo("last: 40100 rev2\nchange A\n", mebibyte) << 40000 << 5
         << newerText("4.1.0", "A") << newerText("4.1.0", "A");
-    QTest::newRow("one byte over the limit fails")
-        << true << paddedTo("last: 40100 rev2\nchange A\n", lic::maxReplyBodySize + 1) << 40000 << 5
+    QTest::newRow("one byte over 1 MiB fails")
+        << true << paddedTo("last: 40100 rev2\nchange A\n", mebibyte + 1) << 40000 << 5
         << std::string() << failed;
     // Terminal escapes and other control characters never reach the output.
     QTest::newRow("control characters dropped from the change list")
@@ -327,6 +395,9 @@ void TestVersionFile::outcome_data()
     QTest::newRow("tabs and bytes of 0x80 and above stay")
         << true << QByteArray("last: 40100 rev2\nchange \tA\t\nchange caf\xc3\xa9 \xff") << 40000 << 5
         << newerText("4.1.0", "\tA\t\ncaf\xc3\xa9 \xff") << newerText("4.1.0", "\tA\t\ncaf\xc3\xa9 \xff");
+    QTest::newRow("C1 and bidirectional controls dropped from UTF-8 lists")
+        << true << QByteArray("last: 40100 rev2\nchange \xc2\x9b" "2JVisit moc.elpmaxe\xe2\x80\xae\nrev1 \xe2\x81\xa7x")
+        << 40000 << 5 << newerText("4.1.0", "2JVisit moc.elpmaxe") << newerText("4.1.0", "2JVisit moc.elpmaxe");
     QTest::newRow("host version 0 after a mismatch") << true << QByteArray("last: 40000 rev5") << 0 << 5
                                                      << newerText("4.0.0", "") << newerText("4.0.0", "");
     QTest::newRow("negative host revision") << true << QByteArray("last: 40000 rev0") << 40000 << -1
