@@ -18,9 +18,9 @@ void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
 
 // Under AddressSanitizer, a replay by hand measures memory as the
 // hardening run does: freed blocks held back stay few.
-extern "C" const char* __asan_default_options()
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options()
 {
-    return "quarantine_size_mb=16";
+    return "quarantine_size_mb=8";
 }
 
 namespace netfuzz {
