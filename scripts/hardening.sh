@@ -7,7 +7,10 @@
 #               on the plain build
 #   fuzz        each libFuzzer target for FUZZ_SECONDS, built with clang
 #               (build-fuzz)
-# Usage: scripts/hardening.sh [sanitizers] [valgrind] [fuzz]   (default: all)
+#   netfuzz     the network-level fuzzer for FUZZ_SECONDS: the update check
+#               of a built plug-in against hostile loopback replies, in the
+#               sanitizer build
+# Usage: scripts/hardening.sh [sanitizers] [valgrind] [fuzz] [netfuzz]   (default: all)
 # Environment: JOBS (default: all cores), BUILD_DIR (the plain build, default
 # build), FUZZ_SECONDS (default 60).
 set -euo pipefail
@@ -18,7 +21,7 @@ jobs=${JOBS:-$(nproc)}
 plain_build=${BUILD_DIR:-build}
 fuzz_seconds=${FUZZ_SECONDS:-60}
 steps=("$@")
-[ ${#steps[@]} -gt 0 ] || steps=(sanitizers valgrind fuzz)
+[ ${#steps[@]} -gt 0 ] || steps=(sanitizers valgrind fuzz netfuzz)
 
 scripts/deps.sh clang libclang-rt-14-dev valgrind
 
@@ -26,14 +29,26 @@ say() {
   printf '\n== hardening: %s\n' "$*"
 }
 
-sanitizers() {
-  local dir=build-asan
+asan_dir=build-asan
+update_check=${LIC_UPDATE_CHECK:-ON}
+# Without the update check there is no network path to fuzz.
+net_fuzzer=ON
+[ "$update_check" != OFF ] || net_fuzzer=OFF
+
+# The suite and the network fuzzer, built with both sanitizers; nothing is
+# rebuilt when the folder is up to date.
+asan_build() {
   local flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-  say "whole suite under AddressSanitizer and UndefinedBehaviorSanitizer ($dir)"
-  cmake -S . -B "$dir" -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLIC_UPDATE_CHECK="${LIC_UPDATE_CHECK:-ON}" \
+  cmake -S . -B "$asan_dir" -DBUILD_TESTING=ON -DLIC_BUILD_NET_FUZZER="$net_fuzzer" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLIC_UPDATE_CHECK="$update_check" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" -DCMAKE_MODULE_LINKER_FLAGS="$flags"
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$asan_dir" -j "$jobs"
+}
+
+sanitizers() {
+  local dir=$asan_dir
+  say "whole suite under AddressSanitizer and UndefinedBehaviorSanitizer ($dir)"
+  asan_build
   # Any report ends the process with a failure, leaks at exit included. Full
   # stacks on allocation, so that a suppression of Qt's own leaks can name
   # the Qt frame they come from and match nothing of ours.
@@ -109,12 +124,30 @@ fuzz() {
   return "$failed"
 }
 
+netfuzz() {
+  local program=$asan_dir/fuzz/net/host/fuzz_net
+  if [ "$net_fuzzer" = OFF ]; then
+    say "network fuzzer skipped: built without the update check"
+    return 0
+  fi
+  say "network fuzzer for ${fuzz_seconds}s ($program)"
+  asan_build
+  # Fast unwinding: Qt's header and cookie handling allocates so much that
+  # full stacks on every allocation slow it forty times. The program keeps
+  # the quarantine small itself. Any report ends the run.
+  ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1 \
+  LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-qt.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    suite_run "netfuzz (ASan+UBSan)" "$asan_dir/netfuzz.log" -- "$program" --seconds "$fuzz_seconds"
+}
+
 for step in "${steps[@]}"; do
   case $step in
     sanitizers) sanitizers ;;
     valgrind) valgrind_memcheck ;;
     fuzz) fuzz ;;
-    *) echo "unknown step: $step (sanitizers, valgrind, fuzz)" >&2; exit 2 ;;
+    netfuzz) netfuzz ;;
+    *) echo "unknown step: $step (sanitizers, valgrind, fuzz, netfuzz)" >&2; exit 2 ;;
   esac
 done
 say "all green: ${steps[*]}"

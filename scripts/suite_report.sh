@@ -10,7 +10,7 @@
 #                           runs the command with its output on the terminal
 #                           and in LOG, then records NAME with the count the
 #                           output shows (CTest's "out of N", libFuzzer's
-#                           "Done N runs", "checks: N"), the time and the result
+#                           "Done N runs", "net fuzz: N checks in"), the time and the result
 #   suite_record NAME STATUS SECONDS COUNT
 #   suite_summary           prints the table of what was recorded
 #
@@ -52,7 +52,7 @@ suite_count() {
   local log=$1 n
   n=$(grep -oE 'tests failed out of [0-9]+' "$log" | tail -n 1 | grep -oE '[0-9]+$') && { echo "$n tests"; return; }
   n=$(grep -oE '^Done [0-9]+ runs' "$log" | tail -n 1 | grep -oE '[0-9]+') && { echo "$n runs"; return; }
-  n=$(grep -oE '^checks: [0-9]+' "$log" | tail -n 1 | grep -oE '[0-9]+') && { echo "$n checks"; return; }
+  n=$(grep -oE '^net fuzz: [0-9]+ checks in' "$log" | tail -n 1 | grep -oE '[0-9]+') && { echo "$n checks"; return; }
   echo ""
 }
 

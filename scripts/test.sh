@@ -43,7 +43,7 @@ fi
 
 # The release packages, built twice and checked (the Windows half unless
 # SKIP_WINDOWS=1).
-scripts/check-release.sh
+suite_run "release packages" "$build/release-check.log" -- scripts/check-release.sh
 
 if [ -x scripts/hardening.sh ] && [ "${SKIP_HARDENING:-0}" != 1 ]; then
   scripts/hardening.sh

@@ -221,10 +221,13 @@ void CUpdateCheck::replyFinished(QNetworkReply* finished)
         QByteArray body;
         const QVariant redirect = finished->attribute(QNetworkRequest::RedirectionTargetAttribute);
         if (!replyCut && finished->error() == QNetworkReply::NoError && redirect.isNull()) {
-            good = true;
             // One byte past the limit is enough to see that the body is no
             // version file.
             body = finished->read(static_cast<qint64>(lic::maxReplyBodySize) + 1);
+            // Qt may finish a reply short of its announced length without an
+            // error (after it resent the request on a connection closed
+            // early, or when chunks end before the length): a body cut short.
+            good = body.size() >= finished->header(QNetworkRequest::ContentLengthHeader).toLongLong();
         }
         const float now = currentTime();
         const lic::CheckOutcome outcome

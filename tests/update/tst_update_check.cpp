@@ -388,6 +388,13 @@ void TestUpdateCheck::outcomes_data()
     QTest::newRow("body cut short") << int(Raw) << 0
                                     << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nlast: 40100")
                                     << failed << false;
+    // Qt may finish a reply short of its announced length without an error;
+    // here its chunks end before the length does.
+    QTest::newRow("body shorter than its announced length")
+        << int(Raw) << 0
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nTransfer-Encoding: chunked\r\n\r\n"
+                      "10\r\nlast: 40100 rev2\r\n0\r\n\r\n")
+        << failed << false;
 }
 
 void TestUpdateCheck::outcomes()
