@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -76,6 +77,22 @@ public:
     void clearRequests() { received.clear(); }
     // One report per streamed reply, in arrival order.
     const QList<StreamReport>& streams() const { return streamed; }
+    // Whether the client has let go of streamed reply `index`. Where the
+    // connection still looks open, the socket is asked once, without
+    // waiting, whether it can write and read: Wine may drop the notice of a
+    // peer's close while writes are queued, and the question brings it.
+    bool streamEnded(int index)
+    {
+        if (index >= streamed.size())
+            return false;
+        QTcpSocket* socket = streamSockets.value(index);
+        if (!streamed[index].ended && socket && socket->state() == QAbstractSocket::ConnectedState) {
+            socket->flush();
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                socket->waitForReadyRead(0);
+        }
+        return streamed[index].ended;
+    }
 
     static QByteArray response(int status, const QByteArray& body, const QByteArray& extraHeaders = {})
     {
@@ -150,6 +167,7 @@ private:
     {
         const int index = streamed.size();
         streamed.append(StreamReport{});
+        streamSockets.append(socket);
         if (!route.makeSource) {
             QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, index] { streamed[index].ended = true; });
             socket->write(route.bytes);
@@ -183,6 +201,7 @@ private:
     QHash<QTcpSocket*, QByteArray> pending;
     QList<QByteArray> received;
     QList<StreamReport> streamed;
+    QList<QPointer<QTcpSocket>> streamSockets; // parallel to streamed
     // Last, so it goes first: its sockets signal into the members above as
     // they close.
     QTcpServer server;

@@ -510,7 +510,7 @@ void TestUpdateCheck::boundedReply()
     QSignalSpy deadline(timers[0], &QTimer::timeout);
     std::string out;
     QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
-    QTRY_VERIFY_WITH_TIMEOUT(f.server.streams().size() == 1 && f.server.streams().at(0).ended, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.server.streams().size() == 1 && f.server.streamEnded(0), 10000);
     QTest::qWait(20);
     out += capture.take();
     const qint64 grownKb = testlib::peakMemoryKb() - peakBefore;
@@ -615,7 +615,7 @@ void TestUpdateCheck::announcedOverLimitCutBeforeBody()
     QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
     QVERIFY2(out == checkingLine() + failedText(site) + "\n", qPrintable(shown(out)));
     QCOMPARE(deadline.count(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(f.server.streams().size() == 1 && f.server.streams().at(0).ended, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.server.streams().size() == 1 && f.server.streamEnded(0), 5000);
 }
 
 // The host's main thread is busy while a fast server floods the reply: Qt's
