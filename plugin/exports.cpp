@@ -109,8 +109,7 @@ LIC_EXPORT char* licPlugin_getAboutStr(char** title)
     if (title)
         *title = textAnswer([&] { return lic::aboutTitle(s.variant); });
     try {
-        return lic::newAboutTextBlock(s.variant, {s.versionText, s.revisionText, s.serializationVersionText,
-                                                  s.qtSuffixText, s.buildDateText, s.qtVersionText});
+        return lic::newAboutText(s);
     } catch (...) {
         return textAnswer([] { return std::string_view(); });
     }

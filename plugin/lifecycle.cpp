@@ -1,12 +1,14 @@
 #include "plugin.h"
 
 #include "console.h"
+#include "identity.h"
 #include "host_api.h"
 #include "host_library.h"
 #include "update_checker.h"
 #include "working_directory.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace lic {
@@ -16,6 +18,12 @@ namespace {
 constexpr std::size_t workingDirectoryBufferSize = 1024;
 constexpr int hostVersionParameter = 1;
 constexpr int mainWindowSelector = 1;
+
+AboutTexts aboutTexts(const PluginState& state)
+{
+    return {state.versionText, state.revisionText, state.serializationVersionText,
+            state.qtSuffixText,  state.buildDateText, state.qtVersionText};
+}
 
 void refuseStart(PluginState& state, const char* message)
 {
@@ -99,6 +107,17 @@ void init(unsigned char xmlFilesEnabled, int variantSelector, int hostVersion, i
     state.qtSuffixText = textOrEmpty(texts.qtSuffix);
     state.buildDateText = textOrEmpty(texts.buildDate);
     state.qtVersionText = textOrEmpty(texts.qtVersion);
+    state.aboutTextComposed = false;
+    const std::unique_ptr<char[]> about(newAboutTextBlock(state.variant, aboutTexts(state)));
+    state.aboutText.assign(about.get());
+    state.aboutTextComposed = true;
+}
+
+char* newAboutText(const PluginState& state)
+{
+    if (state.aboutTextComposed)
+        return newTextBlock(state.aboutText);
+    return newAboutTextBlock(state.variant, aboutTexts(state));
 }
 
 void setMainWindow(void* handle)

@@ -25,6 +25,8 @@ struct HostTexts {
 void init(unsigned char xmlFilesEnabled, int variantSelector, int hostVersion, int hostRevision,
           const HostTexts& texts);
 void setMainWindow(void* handle);
+// The about box's text in a new[] block owned by the caller.
+char* newAboutText(const PluginState& state);
 // Phases 4 (create checker), 5 (destroy it) and 6 (check) of the host's
 // start-up and shut-down; other phases do nothing.
 void run(int phase);

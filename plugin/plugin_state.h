@@ -25,6 +25,10 @@ struct PluginState {
     std::string qtSuffixText;
     std::string buildDateText;
     std::string qtVersionText;
+    // The about box's text, composed by init from what it stores: each query
+    // copies it. Until then a query composes it from the defaults.
+    std::string aboutText;
+    bool aboutTextComposed = false;
     std::unique_ptr<CUpdateCheck, UpdateCheckerDeleter> updateChecker;
 
     PluginState();

@@ -187,6 +187,22 @@ private slots:
         delete[] title;
     }
 
+    // A second init in the same load: the about text shows the edition and
+    // texts of the last one.
+    void laterInitShowsItsOwnTexts()
+    {
+        QVERIFY(plugin.init(standardSelector, 0, 40000, sampleTexts()));
+        QVERIFY(askAbout(*plugin).text.startsWith("Quellvantor Campus, Version 1.2.3 R7"));
+        StdoutCapture console;
+        QVERIFY(plugin->licPlugin_init(0, customSelector, 40000, 5, "7.8.9", "R2", "23", "T", "Jan 02 2027", "5.15.8"));
+        QCOMPARE(console.take(), std::string("lic: 1\n"));
+        const AboutAnswer about = askAbout(*plugin);
+        QCOMPARE(about.title, QByteArray("About Quellvantor"));
+        QVERIFY2(about.text.startsWith("Quellvantor custom compilation, Version 7.8.9 R2  64bit (serialization version 23)\n"
+                                       "(Qt Version 5.15.8, T)\n\nBuilt Jan 02 2027\n"),
+                 about.text.constData());
+    }
+
     // A host that wants no title still gets the text.
     void nullTitleStillGivesText()
     {
