@@ -6,6 +6,7 @@
 #include "ratio_report.h"
 
 #include <cstring>
+#include <dlfcn.h>
 #include <string>
 
 namespace bench {
@@ -45,21 +46,18 @@ __attribute__((noinline)) char* copyCrashQuestion(int)
     return block;
 }
 
-constexpr bool boolAnswers[18] = {false, false, true, true, true, true, true, true, false,
-                                  true,  true,  true, true, false, true, false, true, true};
+// A kind rests on the name's whole ending (".ttm" and ".ttt" differ in the
+// last byte only, ".ttmt" extends ".ttm"): its length, then the bytes of
+// the one ending that holds.
+std::string longPathEnding;
+int longPathKind = 0;
 
-__attribute__((noinline)) bool lookUpBool(int id)
-{
-    return id >= 0 && id < 18 ? boolAnswers[id] : false;
-}
-
-int kindByLastByte[256];
-
-// Knowing a path's ending takes its length; one look-up then gives the kind.
 __attribute__((noinline)) int lookUpKind(int, const char* path)
 {
     const std::size_t length = std::strlen(path);
-    return length ? kindByLastByte[static_cast<unsigned char>(path[length - 1])] : 0;
+    const std::size_t ending = longPathEnding.size();
+    return length >= ending && std::memcmp(path + length - ending, longPathEnding.data(), ending) == 0 ? longPathKind
+                                                                                                      : 0;
 }
 
 __attribute__((noinline)) char* copyAbout(char** title)
@@ -129,8 +127,15 @@ void registerQueryBenchmarks(PluginLibrary& plugin)
     char* title = nullptr;
     aboutText = PluginLibrary::text(plugin.licPlugin_getAboutStr(&title));
     aboutTitle = PluginLibrary::text(title);
-    const int kind = plugin.licPlugin_getIntVal_str(0, longPath);
-    kindByLastByte[static_cast<unsigned char>(longPath[std::strlen(longPath) - 1])] = kind;
+    // The boolean floor sits in a library of its own (query_floor_module.cpp),
+    // reached as the plug-in is: a call into loaded code.
+    void* floors = dlopen(LIC_BENCH_FLOORS_PATH, RTLD_NOW | RTLD_LOCAL);
+    auto setEdition = floors ? reinterpret_cast<void (*)(int)>(dlsym(floors, "lic_bench_set_edition")) : nullptr;
+    auto lookUpBool = floors ? reinterpret_cast<bool (*)(int)>(dlsym(floors, "lic_bench_floor_bool")) : nullptr;
+    if (setEdition)
+        setEdition(plugin.licPlugin_getIntVal(2));
+    longPathKind = plugin.licPlugin_getIntVal_str(0, longPath);
+    longPathEnding = ".ttm";
 
     constexpr double minSeconds = 0.1;
     auto getString = plugin.licPlugin_getStringVal;
@@ -148,7 +153,14 @@ void registerQueryBenchmarks(PluginLibrary& plugin)
     auto getBool = plugin.licPlugin_getBoolVal;
     repeated(benchmark::RegisterBenchmark("query_bool", [=](benchmark::State& s) { boolQuery(s, getBool, 17); }),
              minSeconds);
-    repeated(benchmark::RegisterBenchmark("floor_bool", [](benchmark::State& s) { boolQuery(s, opaque(&lookUpBool), 17); }),
+    repeated(benchmark::RegisterBenchmark("floor_bool",
+                                          [=](benchmark::State& s) {
+                                              if (!lookUpBool) {
+                                                  s.SkipWithError("cannot load " LIC_BENCH_FLOORS_PATH);
+                                                  return;
+                                              }
+                                              boolQuery(s, lookUpBool, 17);
+                                          }),
              minSeconds);
     auto getIntStr = plugin.licPlugin_getIntVal_str;
     repeated(benchmark::RegisterBenchmark("query_int_str_long_path",
