@@ -138,6 +138,11 @@ void registerQueryBenchmarks(PluginLibrary& plugin)
     longPathEnding = ".ttm";
 
     constexpr double minSeconds = 0.1;
+    // Not a goal: whatever runs first pays for the processor's clock coming
+    // up and the heap's first blocks, and the first pair measured tens of
+    // nanoseconds apart either way from one run to the next.
+    benchmark::RegisterBenchmark("warm_up", [](benchmark::State& s) { textQuery(s, opaque(&copyCrashQuestion), 12); })
+        ->MinTime(0.5);
     auto getString = plugin.licPlugin_getStringVal;
     repeated(benchmark::RegisterBenchmark("query_string_short", [=](benchmark::State& s) { textQuery(s, getString, 2); }),
              minSeconds);
