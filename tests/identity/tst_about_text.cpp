@@ -164,7 +164,7 @@ private slots:
                  about.text.constData());
     }
 
-    // Each call composes anew and hands out new blocks; an earlier title
+    // Each call hands out new blocks of equal texts; an earlier title
     // block stays the caller's and stays intact.
     void twoCallsGiveEqualTextsInDistinctBlocks()
     {
