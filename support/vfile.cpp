@@ -49,9 +49,10 @@ qint64 VFile::getLength() const
     return file->size();
 }
 
-void VFile::close()
+bool VFile::close()
 {
     file->close();
+    return file->error() == QFileDevice::NoError;
 }
 
 bool VFile::exists(const std::string& path)

@@ -26,7 +26,8 @@ public:
     QFile* getFile() const { return file; }
     // Only valid while getFile() is not null.
     qint64 getLength() const;
-    void close();
+    // False when not every byte written reached the file (a full disk).
+    bool close();
 
     static bool exists(const std::string& path);
 

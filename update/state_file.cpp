@@ -78,8 +78,9 @@ bool writeStateFile(const std::string& path, float lastCheck, float lastNotifica
         VArchive archive(&file, VArchive::STORE);
         storeTime(archive, lastCheck);
         storeTime(archive, lastNotification);
-        file.close();
-        return true;
+        // The bytes leave the file's buffer at close: a disk that refuses
+        // them shows only then.
+        return file.close();
     } catch (const std::exception&) {
         return false;
     }

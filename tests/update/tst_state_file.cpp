@@ -1,4 +1,5 @@
 // The 8-byte state file, read and written through real files.
+#include "file_size_limit.h"
 #include "state_file.h"
 #include "update_test_support.h"
 
@@ -45,6 +46,7 @@ private slots:
     void read();
     void unwritable_data();
     void unwritable();
+    void refusedWriteFails();
     void replacesLongerFile();
 
 private:
@@ -138,6 +140,22 @@ void TestStateFile::unwritable()
     if (stateFile.startsWith(QLatin1String("none")))
         return; // a missing file is only unreadable
     QVERIFY(!lic::writeStateFile(file.toStdString(), 1.0f, 2.0f));
+}
+
+// A write the disk refuses shows only when the written bytes leave the
+// file's buffer: it must still count as failed, so that the record goes to
+// the other file.
+void TestStateFile::refusedWriteFails()
+{
+    QVERIFY(writeBytes(path(), bytesOf(1.0f) + bytesOf(2.0f)));
+    bool written = true;
+    {
+        testlib::FileSizeLimit fullDisk(4);
+        if (!fullDisk.holds())
+            QSKIP("this system cannot limit a file's size");
+        written = lic::writeStateFile(path().toStdString(), 4.0f, 8.0f);
+    }
+    QVERIFY2(!written, "a write of 8 bytes where 4 fit was reported as done");
 }
 
 void TestStateFile::replacesLongerFile()

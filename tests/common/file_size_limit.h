@@ -1,0 +1,25 @@
+// A full disk for a test: while one lives, no file of this process can grow
+// past `bytes`, and a write past it fails with an error (as on a full disk)
+// instead of ending the process. Given back at the end.
+#pragma once
+
+namespace testlib {
+
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    // False where the system has no such limit (Windows) or it could not be set.
+    bool holds() const { return ok; }
+
+private:
+    bool ok = false;
+    unsigned long long savedLimit[2] = {0, 0};
+    void (*savedHandler)(int) = nullptr;
+};
+
+} // namespace testlib

@@ -1,0 +1,10 @@
+#include "file_size_limit.h"
+
+namespace testlib {
+
+// Windows limits no process's file sizes.
+FileSizeLimit::FileSizeLimit(long long) {}
+
+FileSizeLimit::~FileSizeLimit() {}
+
+} // namespace testlib
