@@ -47,10 +47,14 @@ ParsedOptions parseDemoOptions(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("A stand-in for the Quellvantor host: loads the plug-in as the host does, shows "
-                       "every answer the host takes from it and runs its update check against a "
-                       "version server of its own on 127.0.0.1:%1.")
-            .arg(DEMO_PORT));
+        DEMO_UPDATE_CHECK
+            ? QStringLiteral("A stand-in for the Quellvantor host: loads the plug-in as the host does, shows "
+                             "every answer the host takes from it and runs its update check against a "
+                             "version server of its own on 127.0.0.1:%1.")
+                  .arg(DEMO_PORT)
+            : QStringLiteral("A stand-in for the Quellvantor host: loads the plug-in as the host does and shows "
+                             "every answer the host takes from it. This plug-in is built without the update "
+                             "check (LIC_UPDATE_CHECK=OFF): phases 4 to 6 do nothing."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
     const QCommandLineOption gui(QStringLiteral("gui"), QStringLiteral("Open a main window built from the answers."));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),

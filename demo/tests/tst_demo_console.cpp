@@ -62,6 +62,7 @@ private slots:
     void checksForUpdatesOncePerDay();
     void servesTheGivenVersionFile_data();
     void servesTheGivenVersionFile();
+    void helpSaysWhetherItChecks();
     void saysWhenBuiltWithoutUpdateCheck();
     void badInput_data();
     void badInput();
@@ -288,6 +289,18 @@ void DemoConsoleTest::servesTheGivenVersionFile()
         QVERIFY(rowValue(run.out, "first call", "getStringVal(9)").startsWith("\"\" "));
     else
         QVERIFY2(handedOver.startsWith(notificationStart), qPrintable(handedOver));
+}
+
+// The help says whether the demo's plug-in checks for updates.
+void DemoConsoleTest::helpSaysWhetherItChecks()
+{
+    DemoCopy demo;
+    QVERIFY(demo.isValid());
+    const DemoRun help = demo.run({"--help"});
+    QVERIFY2(help.finished && help.exitCode == 0, qPrintable(help.err));
+    const QString text = help.out + help.err;
+    QCOMPARE(text.contains("runs its update check against a version server of its own"), demoPluginChecksForUpdates);
+    QCOMPARE(text.contains("built without the update check"), !demoPluginChecksForUpdates);
 }
 
 // The standard edition with a plug-in built without the update check: the
