@@ -107,15 +107,14 @@ void init(unsigned char xmlFilesEnabled, int variantSelector, int hostVersion, i
     state.qtSuffixText = textOrEmpty(texts.qtSuffix);
     state.buildDateText = textOrEmpty(texts.buildDate);
     state.qtVersionText = textOrEmpty(texts.qtVersion);
-    state.aboutTextComposed = false;
+    state.aboutText.clear();
     const std::unique_ptr<char[]> about(newAboutTextBlock(state.variant, aboutTexts(state)));
     state.aboutText.assign(about.get());
-    state.aboutTextComposed = true;
 }
 
 char* newAboutText(const PluginState& state)
 {
-    if (state.aboutTextComposed)
+    if (!state.aboutText.empty())
         return newTextBlock(state.aboutText);
     return newAboutTextBlock(state.variant, aboutTexts(state));
 }

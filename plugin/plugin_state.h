@@ -26,9 +26,9 @@ struct PluginState {
     std::string buildDateText;
     std::string qtVersionText;
     // The about box's text, composed by init from what it stores: each query
-    // copies it. Until then a query composes it from the defaults.
+    // copies it. Empty until then (a composed text never is), and a query
+    // then composes it from the defaults.
     std::string aboutText;
-    bool aboutTextComposed = false;
     std::unique_ptr<CUpdateCheck, UpdateCheckerDeleter> updateChecker;
 
     PluginState();
