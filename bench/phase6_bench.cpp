@@ -108,6 +108,16 @@ bool writeState(float lastCheck, float lastNotification)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes, 8) == 8;
 }
 
+// The state file as an earlier run left it today, so nothing is due; false,
+// with the benchmark skipped, where it cannot be written.
+bool stateCheckedToday(benchmark::State& state)
+{
+    if (writeState(static_cast<float>(std::time(nullptr)), 0.0f))
+        return true;
+    state.SkipWithError("cannot write the state file");
+    return false;
+}
+
 bool lastCheckRecorded()
 {
     QFile file(stateFilePath());
@@ -247,10 +257,8 @@ void floorDue(benchmark::State& state)
 void phase6FirstOfRun(benchmark::State& state, PluginLibrary& plugin)
 {
     state.SetLabel(fileSystemLabel());
-    if (!writeState(static_cast<float>(std::time(nullptr)), 0.0f)) {
-        state.SkipWithError("cannot write the state file");
+    if (!stateCheckedToday(state))
         return;
-    }
     for (auto _ : state) {
         plugin.licPlugin_run(phaseDestroy);
         plugin.licPlugin_run(phaseCreate);
@@ -264,10 +272,8 @@ void phase6NotDue(benchmark::State& state, PluginLibrary& plugin)
 {
     state.SetLabel(fileSystemLabel());
     plugin.licPlugin_run(phaseCreate);
-    if (!writeState(static_cast<float>(std::time(nullptr)), 0.0f)) {
-        state.SkipWithError("cannot write the state file");
+    if (!stateCheckedToday(state))
         return;
-    }
     for (auto _ : state)
         plugin.licPlugin_run(phaseCheck);
     plugin.licPlugin_run(phaseDestroy);
@@ -276,10 +282,8 @@ void phase6NotDue(benchmark::State& state, PluginLibrary& plugin)
 void floorNotDue(benchmark::State& state)
 {
     state.SetLabel(fileSystemLabel());
-    if (!writeState(static_cast<float>(std::time(nullptr)), 0.0f)) {
-        state.SkipWithError("cannot write the state file");
+    if (!stateCheckedToday(state))
         return;
-    }
     const QString path = stateFilePath();
     for (auto _ : state) {
         if (!ruleAndRead(path)) {
@@ -293,10 +297,8 @@ void floorNotDue(benchmark::State& state)
 void bareReadState(benchmark::State& state)
 {
     state.SetLabel(fileSystemLabel());
-    if (!writeState(static_cast<float>(std::time(nullptr)), 0.0f)) {
-        state.SkipWithError("cannot write the state file");
+    if (!stateCheckedToday(state))
         return;
-    }
     const QString path = stateFilePath();
     for (auto _ : state) {
         QFile file(path);
