@@ -1,5 +1,5 @@
-# The DLLs a Windows program of this build needs beside it: Qt's and the
-# MinGW runtime's. lic_copy_windows_runtime(<target> [TEST]) copies them next
+# The DLLs a Windows program of this build needs beside it: Qt's (with the
+# zlib1.dll a Qt on a system zlib takes) and the MinGW runtime's. lic_copy_windows_runtime(<target> [TEST]) copies them next
 # to the target's file after each build (TEST adds Qt Test).
 
 set(lic_runtime_dlls "")
@@ -22,11 +22,36 @@ foreach(lic_dll IN LISTS lic_runtime_dlls)
   get_filename_component(lic_dll "${lic_dll}" NAME)
   list(APPEND lic_plugin_names "${lic_dll}")
 endforeach()
-if(LIC_UPDATE_CHECK)
-  list(APPEND lic_plugin_dlls $<TARGET_FILE:Qt5::Core> $<TARGET_FILE:Qt5::Network>)
-  list(APPEND lic_plugin_names $<TARGET_FILE_NAME:Qt5::Core> $<TARGET_FILE_NAME:Qt5::Network>)
+# A Qt built on a system zlib (ours: Debian's MinGW zlib) needs its zlib1.dll
+# beside it; one with Qt's own copy inside does not. Qt Core's imports tell.
+get_target_property(lic_qt_core Qt5::Core IMPORTED_LOCATION_RELEASE)
+if(NOT lic_qt_core)
+  get_target_property(lic_qt_core Qt5::Core LOCATION)
 endif()
-list(APPEND lic_runtime_dlls $<TARGET_FILE:Qt5::Core>)
+execute_process(COMMAND ${CMAKE_OBJDUMP} -p "${lic_qt_core}" OUTPUT_VARIABLE lic_qt_core_imports
+  RESULT_VARIABLE lic_objdump_status)
+if(NOT lic_objdump_status EQUAL 0)
+  message(FATAL_ERROR "${CMAKE_OBJDUMP} cannot read ${lic_qt_core}")
+endif()
+set(lic_qt_extra_dlls "")
+if(lic_qt_core_imports MATCHES "DLL Name: zlib1\\.dll")
+  get_filename_component(lic_qt_bin "${lic_qt_core}" DIRECTORY)
+  find_file(LIC_ZLIB_DLL zlib1.dll PATHS "${lic_qt_bin}" /usr/${LIC_WINDOWS_TARGET}/lib /usr/${LIC_WINDOWS_TARGET}/bin
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT LIC_ZLIB_DLL)
+    message(FATAL_ERROR "${lic_qt_core} needs zlib1.dll, which is neither beside it nor in MinGW's tree")
+  endif()
+  list(APPEND lic_qt_extra_dlls "${LIC_ZLIB_DLL}")
+endif()
+if(LIC_UPDATE_CHECK)
+  list(APPEND lic_plugin_dlls $<TARGET_FILE:Qt5::Core> $<TARGET_FILE:Qt5::Network> ${lic_qt_extra_dlls})
+  list(APPEND lic_plugin_names $<TARGET_FILE_NAME:Qt5::Core> $<TARGET_FILE_NAME:Qt5::Network>)
+  foreach(lic_dll IN LISTS lic_qt_extra_dlls)
+    get_filename_component(lic_dll "${lic_dll}" NAME)
+    list(APPEND lic_plugin_names "${lic_dll}")
+  endforeach()
+endif()
+list(APPEND lic_runtime_dlls $<TARGET_FILE:Qt5::Core> ${lic_qt_extra_dlls})
 if(TARGET Qt5::Network)
   list(APPEND lic_runtime_dlls $<TARGET_FILE:Qt5::Network>)
 endif()

@@ -34,7 +34,10 @@ stamp=.quellvantor-complete
 # dpkg-dev unpacks the source package; wine64 gives /usr/lib/wine/wine64,
 # the only program needed to run a Windows build (Debian 12 puts no wine64
 # on PATH, and its wine wrapper only picks this one when wine32 is missing).
-packages=(g++ make dpkg-dev g++-mingw-w64-x86-64-posix wine64)
+# libz-mingw-w64-dev: Debian's own zlib for MinGW, kept patched by Debian,
+# in place of the older copy inside Qt's sources (its zlib1.dll ships with
+# the plug-in).
+packages=(g++ make dpkg-dev g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev)
 
 # The .dsc that apt-get source would fetch names the version; empty when no
 # deb-src entry offers the package.
@@ -70,10 +73,21 @@ enable_deb_src() {
   esac
 }
 
+# TLS through Windows' own Schannel: no OpenSSL DLLs to ship and keep
+# patched, nor to be planted beside the host. Bundled PCRE2, Debian's zlib.
+# The cache folder's name carries a digest of this line, so a change of it
+# builds a new Qt instead of reusing one configured otherwise.
+configure_options=(-xplatform win32-g++ -device-option "CROSS_COMPILE=$target-"
+  -opensource -confirm-license -release -shared
+  -no-gui -no-widgets -no-opengl -no-dbus -no-icu -schannel -no-openssl
+  -nomake examples -nomake tests -no-feature-sql -no-feature-xml -no-feature-concurrent
+  -system-zlib -qt-pcre)
+options_digest=$(printf '%s\n' "${configure_options[@]}" | sha256sum | cut -c 1-8)
+
 version=$(source_version || true)
 
 if [ "$mode" = prefix ]; then
-  prefix=$cache/qt-$version-$target
+  prefix=$cache/qt-$version-$target-$options_digest
   if [ -z "$version" ] || [ ! -f "$prefix/$stamp" ]; then
     echo "No complete Windows Qt in $cache for Debian's $source_package${version:+ $version}; run $0 first." >&2
     exit 1
@@ -119,7 +133,7 @@ if [ ${#missing[@]} -gt 0 ] || [ -z "$version" ]; then
   fi
 fi
 
-prefix=$cache/qt-$version-$target
+prefix=$cache/qt-$version-$target-$options_digest
 log=$prefix.log
 mkdir -p "$cache"
 # Two runs at once would build into the same prefix.
@@ -162,15 +176,16 @@ for tool in gcc g++ c++ cpp; do
 done
 export PATH=$work/bin:$PATH
 
-# No SSL: the update check is plain HTTP, and the Schannel backend links
-# -lSecur32/-lCrypt32, which MinGW spells in lower case. MAKEFLAGS: configure
-# builds qmake with a plain make, a quarter of the whole build on one core.
+# The Schannel backend links -lSecur32 and -lCrypt32, which MinGW spells in
+# lower case (libsecur32.a): a case-sensitive file system finds them only so.
+sed -i 's/"-lSecur32" "-lCrypt32"/"-lsecur32" "-lcrypt32"/' "$src/src/network/ssl/ssl.pri"
+grep -q '"-lsecur32" "-lcrypt32"' "$src/src/network/ssl/ssl.pri" || failed "Lower-casing Schannel's libraries"
+# MAKEFLAGS: configure builds qmake with a plain make, a quarter of the whole
+# build on one core.
 step configure
-(cd "$src" && MAKEFLAGS=-j$jobs ./configure -xplatform win32-g++ -device-option CROSS_COMPILE=$target- \
-  -prefix "$prefix" -opensource -confirm-license -release -shared \
-  -no-gui -no-widgets -no-opengl -no-dbus -no-icu -no-ssl \
-  -nomake examples -nomake tests -no-feature-sql -no-feature-xml -no-feature-concurrent \
-  -qt-zlib -qt-pcre) >>"$log" 2>&1 || failed "Configuring Qt"
+(cd "$src" && MAKEFLAGS=-j$jobs ./configure -prefix "$prefix" "${configure_options[@]}") >>"$log" 2>&1 \
+  || failed "Configuring Qt"
+grep -Eq 'Schannel[ .]+yes' "$src/config.summary" || failed "Configuring Qt with Schannel"
 step "make -j $jobs"
 make -C "$src" -j "$jobs" >>"$log" 2>&1 || failed "Building Qt"
 step "make install"
