@@ -12,6 +12,10 @@ void* findSymbol(void* handle, const char* name);
 void closeLibrary(void* handle);
 // True while the library at that path is loaded; takes no reference.
 bool isLoaded(const std::string& path);
+// The address that a name resolves to for code that names no library (the
+// process's global namespace), or null. Windows has none: there every name
+// belongs to a module, so this is always null.
+void* findGlobalSymbol(const char* name);
 // Why the last openLibrary failed.
 std::string loaderError();
 

@@ -14,6 +14,11 @@ void* findSymbol(void* handle, const char* name)
     return dlsym(handle, name);
 }
 
+void* findGlobalSymbol(const char* name)
+{
+    return dlsym(RTLD_DEFAULT, name);
+}
+
 void closeLibrary(void* handle)
 {
     if (handle)

@@ -14,6 +14,11 @@ void* findSymbol(void* handle, const char* name)
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
 }
 
+void* findGlobalSymbol(const char*)
+{
+    return nullptr;
+}
+
 void closeLibrary(void* handle)
 {
     if (handle)

@@ -85,6 +85,7 @@ private slots:
     void endWithoutStartDoesNothing();
     void startsAgainAfterEnd();
     void secondStartHoldsOneReference();
+    void hostNamesStayTheHostLibrarys();
 
 private:
     Outcome start();
@@ -336,6 +337,23 @@ void StartSequenceTest::secondStartHoldsOneReference()
     QCOMPARE(start().result, 1);
     plugin.simEnd();
     QVERIFY2(!testlib::isLoaded(hostPath), "a second simStart leaked a reference on the host library");
+}
+
+// The plug-in's reference on the host library must not make the host's
+// names everyone's: a library loaded later would bind to them instead of
+// its own, and this process links no host library.
+void StartSequenceTest::hostNamesStayTheHostLibrarys()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows has no global namespace: every name belongs to its module");
+#endif
+    WorkingDirectoryGuard guard(hostFolder("complete"));
+    QVERIFY(guard.entered());
+    QVERIFY(!testlib::findGlobalSymbol("simRunSimulator"));
+    QCOMPARE(start().result, 1);
+    QVERIFY(testlib::isLoaded(hostPathHere()));
+    for (const char* name : {"simRunSimulator", "simGetIntegerParameter", "simSetJointForce"})
+        QVERIFY2(!testlib::findGlobalSymbol(name), name);
 }
 
 QTEST_GUILESS_MAIN(StartSequenceTest)

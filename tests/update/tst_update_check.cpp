@@ -248,6 +248,7 @@ private slots:
     void anyReplyGivesOneOutcome();
     void schedule_data();
     void schedule();
+    void secondNotificationWithinWeek_data();
     void secondNotificationWithinWeek();
     void failedCheckAfterWindowClearsMessage();
     void noSecondRequestWhileOutstanding();
@@ -755,8 +756,19 @@ void TestUpdateCheck::schedule()
 
 // Two checks within one week that both find a newer version: the first text
 // reaches the host, the second is only printed.
+// The window is the checker's own week, not only the rule's: a second
+// newer version late in the week is printed and never handed over.
+void TestUpdateCheck::secondNotificationWithinWeek_data()
+{
+    QTest::addColumn<quint32>("later");
+    QTest::newRow("two days on") << 2 * day;
+    QTest::newRow("six and a half days on") << 6 * day + day / 2;
+    QTest::newRow("exactly a week on") << 7 * day;
+}
+
 void TestUpdateCheck::secondNotificationWithinWeek()
 {
+    QFETCH(quint32, later);
     Fixture f;
     QVERIFY(f.ready());
     f.server.answer(versionPath, 200, workedNewer);
@@ -771,8 +783,7 @@ void TestUpdateCheck::secondNotificationWithinWeek()
     const float windowStart = floatAt(f.stateBytes(), 4);
     QCOMPARE(windowStart, float(today));
 
-    // Two days on, inside the same window.
-    f.seconds = today + 2 * day;
+    f.seconds = today + later;
     f.server.answer(versionPath, 200, "last: 40200 rev1\nchange Second");
     out.clear();
     f.checker->checkForUpdate();
@@ -780,7 +791,7 @@ void TestUpdateCheck::secondNotificationWithinWeek()
     const std::string second = newerText(site, "4.2.0", "Second");
     QVERIFY2(out == checkingLine() + second + "\n", qPrintable(shown(out)));
     QCOMPARE(f.checker->takePendingMessage(), std::string());
-    QCOMPARE(f.stateBytes(), times(float(today + 2 * day), windowStart));
+    QCOMPARE(f.stateBytes(), times(float(today + later), windowStart));
     QCOMPARE(f.server.requests().size(), 2);
 }
 
