@@ -152,7 +152,8 @@ Qt5Network.dll
 libgcc_s_seh-1.dll
 libstdc++-6.dll
 libwinpthread-1.dll
-quellvantorLic.dll"
+quellvantorLic.dll
+zlib1.dll"
   zip_files="BUILD-INFO
 CHANGELOG.md
 LICENSE
