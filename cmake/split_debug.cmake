@@ -6,6 +6,8 @@
 # current binaries' files. Then touches LIC_STAMP.
 include("${CMAKE_CURRENT_LIST_DIR}/debug_file_name.cmake")
 
+# The build passes the files with "|" between them.
+string(REPLACE "|" ";" LIC_FILES "${LIC_FILES}")
 file(REMOVE_RECURSE "${LIC_DEBUG_DIR}")
 file(MAKE_DIRECTORY "${LIC_DEBUG_DIR}")
 foreach(binary IN LISTS LIC_FILES)

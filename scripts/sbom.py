@@ -37,13 +37,14 @@ def notices_sections(text):
     current = None
     embedded_in = None
     for line in text.split("\n"):
+        # The licence texts hold numbered paragraphs of their own.
+        if line == "LICENCE TEXTS":
+            break
         if re.match(r"^\d+\. ", line):
             current = {"embedded": [], "embedded_in": None}
             sections.append(current)
             embedded_in = None
             continue
-        if line in ("LICENCE TEXTS",) or line.startswith("====="):
-            current = None
         if current is None:
             continue
         field = FIELD.match(line)
