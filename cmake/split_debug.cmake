@@ -27,7 +27,11 @@ foreach(binary IN LISTS LIC_FILES)
   if(LIC_LAYOUT STREQUAL "BUILD_ID")
     set(compress --compress-debug-sections=zlib)
   endif()
-  execute_process(COMMAND "${LIC_OBJCOPY}" --only-keep-debug ${compress} "${binary}" "${debug_file}"
+  # For PE, objcopy writes SOURCE_DATE_EPOCH, or else the time, into the
+  # header: 0, as the linker leaves it, keeps the file the same in every
+  # build of the binary.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
+    "${LIC_OBJCOPY}" --only-keep-debug ${compress} "${binary}" "${debug_file}"
     RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "Could not copy the debug information of ${binary}")

@@ -14,14 +14,18 @@ foreach(name IN LISTS LIC_FILES)
   lic_debug_file_name(debug_file "${file}" "${LIC_DEBUG_DIR}" "${LIC_LAYOUT}" "${LIC_READELF}")
   # The compilers' .comment goes too, as Debian's own stripping does; the
   # version string lives in the read-only data.
-  execute_process(COMMAND "${LIC_STRIP}" --strip-all --remove-section=.comment "${file}"
+  # For PE, strip and objcopy write SOURCE_DATE_EPOCH, or else the time, into
+  # the header: 0, as the linker leaves it, whoever installs and whenever.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
+    "${LIC_STRIP}" --strip-all --remove-section=.comment "${file}"
     RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "Could not strip ${file}")
   endif()
   if(EXISTS "${debug_file}")
     # The link records the debug file's name alone, and its CRC.
-    execute_process(COMMAND "${LIC_OBJCOPY}" "--add-gnu-debuglink=${debug_file}" "${file}" RESULT_VARIABLE status)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
+      "${LIC_OBJCOPY}" "--add-gnu-debuglink=${debug_file}" "${file}" RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
       message(FATAL_ERROR "Could not link ${file} to ${debug_file}")
     endif()

@@ -134,8 +134,12 @@ echo "Reproducible, with checksums and signatures:"
 # needed to compare the bytes.
 unsigned_files() { (cd "$1" && ls | grep -v -e '\.asc$' -e '\.sig$'); }
 identical_packages() {
-  same_lines "$(unsigned_files "$check/a")" "$(unsigned_files "$check/b")" &&
-    for f in $(unsigned_files "$check/a"); do cmp "$check/a/$f" "$check/b/$f"; done
+  local f differ=0
+  same_lines "$(unsigned_files "$check/a")" "$(unsigned_files "$check/b")" || return 1
+  for f in $(unsigned_files "$check/a"); do
+    cmp "$check/a/$f" "$check/b/$f" || differ=1
+  done
+  return $differ
 }
 verify "two builds in two folders give the same $(unsigned_files "$check/a" | wc -l) files, byte for byte" identical_packages
 sums_cover() {
@@ -156,7 +160,11 @@ unpack() {
     *.tar.gz) tar -xzf "$check/a/$package" -C "$into" ;;
     *.zip) unzip -q "$check/a/$package" -d "$into" ;;
   esac
-  echo "$into"
+  # An archive holds one folder, whose files the SBOM lists.
+  case "$package" in
+    *.deb) echo "$into" ;;
+    *) echo "$into"/* ;;
+  esac
 }
 for package in $(cd "$check/a" && ls | grep -E '\.(deb|tar\.gz|zip)$'); do
   root=$(unpack "$package")

@@ -159,10 +159,13 @@ if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   fi
 fi
 
+# SHA256SUMS lists what any builder of this commit makes alike: the
+# packages and their SBOMs, not the signatures.
+reproducible=()
 for package in "${packages[@]}"; do
-  case "$package" in *.sig) ;; *) packages+=("$package.cdx.json") ;; esac
+  case "$package" in *.sig) ;; *) reproducible+=("$package" "$package.cdx.json") ;; esac
 done
-(cd "$out" && sha256sum "${packages[@]}" >SHA256SUMS)
+(cd "$out" && sha256sum "${reproducible[@]}" >SHA256SUMS)
 listed=("${packages[@]}" SHA256SUMS)
 if [ -n "${SIGN_KEY:-}" ]; then
   rm -f "$out/SHA256SUMS.asc"
