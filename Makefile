@@ -1,5 +1,5 @@
 # Thin front door over CMake; see README.md.
-.PHONY: all test build bench demo windows release clean
+.PHONY: all test build bench demo windows windows-qt release clean
 
 # CMake's sub-makes would each print "Entering/Leaving directory".
 MAKEFLAGS += --no-print-directory
@@ -16,7 +16,14 @@ WEBSITE_ADDRESS ?=
 MAKER_NAME ?=
 # OFF builds the plug-in without its update check.
 LIC_UPDATE_CHECK ?=
-export WEBSITE_ADDRESS MAKER_NAME LIC_UPDATE_CHECK
+# The .deb's maintainer, "Name <address>"; unset, MAKER_NAME alone.
+MAINTAINER ?=
+export WEBSITE_ADDRESS MAKER_NAME LIC_UPDATE_CHECK MAINTAINER
+# make release only: a gpg key to sign SHA256SUMS with, and a PKCS#12 file
+# with its password to sign the Windows DLL with (Authenticode, detached).
+SIGN_KEY ?=
+AUTHENTICODE_P12 ?=
+export SIGN_KEY AUTHENTICODE_P12 AUTHENTICODE_PASS
 
 all: build
 
@@ -45,6 +52,12 @@ demo:
 # quellvantorLic.dll for Windows hosts, with the DLLs it needs beside it.
 windows:
 	scripts/windows.sh plugin
+
+# The Qt 5.15 for MinGW-w64 that the Windows plug-in is built against and
+# ships: builds it once, then prints its prefix (headers, import libraries,
+# CMake packages), which a Windows host can be built against too.
+windows-qt:
+	@scripts/windows-qt.sh
 
 # The release packages in dist/: a .deb and a .tar.gz for Linux, a .zip for
 # Windows (SKIP_WINDOWS=1 leaves it out), stripped and reproducible.

@@ -1,33 +1,50 @@
 # What `cmake --install` puts where, and so what the packages hold: the
-# plug-in (stripped; on Linux its debug information in a file of its own),
-# the header, the names list a host library must export, a CMake package for
-# hosts and the documents. On Windows everything sits in one folder, as a host
-# ships it: the DLL with the DLLs it needs beside it.
+# plug-in (stripped), the header, the names list a host library must export,
+# a CMake package for hosts, a minimal host as an example and the documents
+# (component "plugin"); and the debug information of each binary that has
+# some, in files of its own (component "debug"). On Windows everything sits in
+# one folder, as a host ships it: the DLL with the DLLs it needs beside it.
 include(CMakePackageConfigHelpers)
+include(${CMAKE_CURRENT_LIST_DIR}/select_notices.cmake)
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME plugin)
 
 # Folders of the installed tree are 755 whatever the umask of the build.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-set(lic_package_name quellvantor-lic)
-# The maintainer of the packages: the maker, at the address without a port
-# or "www.".
-string(REGEX REPLACE ":.*$" "" lic_mail_domain "${WEBSITE_ADDRESS}")
-string(REGEX REPLACE "^www\\." "" lic_mail_domain "${lic_mail_domain}")
-set(LIC_PACKAGE_CONTACT "${MAKER_NAME} <packages@${lic_mail_domain}>")
+# A plug-in without the update check is a package of its own name, so that
+# no one takes it for the one that checks.
+if(LIC_UPDATE_CHECK)
+  set(lic_package_name quellvantor-lic)
+else()
+  set(lic_package_name quellvantor-lic-nocheck)
+endif()
+set(LIC_PACKAGE_NAME ${lic_package_name} CACHE INTERNAL "")
+# The maintainer named in the .deb: "Name <address>", as Debian asks. Unset,
+# the maker's name alone; no address is made up for it.
+set(MAINTAINER "" CACHE STRING "The packages' maintainer, \"Name <address>\" (default: MAKER_NAME)")
+if(MAINTAINER)
+  set(LIC_PACKAGE_CONTACT "${MAINTAINER}")
+else()
+  set(LIC_PACKAGE_CONTACT "${MAKER_NAME}")
+endif()
 if(WIN32)
   set(LIC_INSTALL_PLUGINDIR .)
   set(LIC_INSTALL_DATADIR .)
   set(LIC_INSTALL_DOCDIR .)
   set(LIC_INSTALL_CMAKEDIR cmake)
+  # Each DLL's debug file beside it, where gdb follows the debug link.
+  set(LIC_INSTALL_DEBUGDIR .)
+  set(lic_debug_layout NAME)
   set(lic_plugin_file quellvantorLic.dll)
 else()
   set(LIC_INSTALL_PLUGINDIR ${CMAKE_INSTALL_LIBDIR}/quellvantor)
-  set(LIC_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/${lic_package_name})
+  set(LIC_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/quellvantor-lic)
   set(LIC_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/${lic_package_name})
   set(LIC_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/QuellvantorLic)
-  # Where gdb looks for the debug link of a file in the plug-in's folder.
-  set(LIC_INSTALL_DEBUGDIR lib/debug${CMAKE_INSTALL_FULL_LIBDIR}/quellvantor)
+  # Found by build id: gdb's debug-file-directory, <prefix>/lib/debug.
+  set(LIC_INSTALL_DEBUGDIR lib/debug)
+  set(lic_debug_layout BUILD_ID)
   set(lic_plugin_file ${CMAKE_SHARED_MODULE_PREFIX}quellvantorLic${CMAKE_SHARED_MODULE_SUFFIX})
 endif()
 # The files the CMake package hands to a host, relative to the prefix.
@@ -43,27 +60,44 @@ install(TARGETS quellvantorLic LIBRARY DESTINATION ${LIC_INSTALL_PLUGINDIR})
 if(WIN32)
   install(FILES ${LIC_WINDOWS_PLUGIN_DLLS} DESTINATION ${LIC_INSTALL_PLUGINDIR})
   set(lic_strip_files ${lic_plugin_file} ${LIC_WINDOWS_PLUGIN_DLL_NAMES})
-  set(lic_debug_dir "")
+  set(lic_debug_sources $<TARGET_FILE:quellvantorLic> ${LIC_WINDOWS_PLUGIN_DLLS})
 else()
   set(lic_strip_files ${lic_plugin_file})
-  set(lic_debug_dir ${LIC_INSTALL_DEBUGDIR})
+  set(lic_debug_sources $<TARGET_FILE:quellvantorLic>)
 endif()
 # Strips what was just installed (never the build's own files, which the
 # tests and debuggers use). MSVC keeps its debug information apart anyway.
-if(CMAKE_STRIP AND CMAKE_OBJCOPY)
+# The debug information was copied out at build time, so that the debug
+# package can be installed on its own.
+if(CMAKE_STRIP AND CMAKE_OBJCOPY AND CMAKE_OBJDUMP AND (WIN32 OR CMAKE_READELF))
+  set(lic_debug_build_dir ${PROJECT_BINARY_DIR}/debug-files)
+  # "|" between the files: a ";" would split the argument.
+  string(REPLACE ";" "|" lic_debug_list "${lic_debug_sources}")
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debug-files.stamp
+    COMMAND ${CMAKE_COMMAND} "-DLIC_FILES=${lic_debug_list}" -DLIC_DEBUG_DIR=${lic_debug_build_dir}
+            -DLIC_LAYOUT=${lic_debug_layout} -DLIC_OBJCOPY=${CMAKE_OBJCOPY} -DLIC_OBJDUMP=${CMAKE_OBJDUMP}
+            -DLIC_READELF=${CMAKE_READELF} -DLIC_STAMP=${PROJECT_BINARY_DIR}/debug-files.stamp
+            -P ${PROJECT_SOURCE_DIR}/cmake/split_debug.cmake
+    DEPENDS quellvantorLic ${lic_debug_sources} ${PROJECT_SOURCE_DIR}/cmake/split_debug.cmake
+            ${PROJECT_SOURCE_DIR}/cmake/debug_file_name.cmake
+    COMMENT "Copying out the debug information of the installed binaries"
+    VERBATIM)
+  add_custom_target(lic_debug_files ALL DEPENDS ${PROJECT_BINARY_DIR}/debug-files.stamp)
   install(CODE "
     set(LIC_STRIP \"${CMAKE_STRIP}\")
     set(LIC_OBJCOPY \"${CMAKE_OBJCOPY}\")
+    set(LIC_READELF \"${CMAKE_READELF}\")
     set(LIC_DIR \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${LIC_INSTALL_PLUGINDIR}\")
     set(LIC_FILES \"${lic_strip_files}\")
-    set(LIC_DEBUG_DIR \"${lic_debug_dir}\")
-    if(LIC_DEBUG_DIR)
-      set(LIC_DEBUG_DIR \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${LIC_DEBUG_DIR}\")
-    endif()
+    set(LIC_DEBUG_DIR \"${lic_debug_build_dir}\")
+    set(LIC_LAYOUT ${lic_debug_layout})
     include(\"${PROJECT_SOURCE_DIR}/cmake/strip_installed.cmake\")")
+  install(DIRECTORY ${lic_debug_build_dir}/ DESTINATION ${LIC_INSTALL_DEBUGDIR} COMPONENT debug)
+  set(lic_with_debug_files ON)
 endif()
 
-install(FILES ${PROJECT_SOURCE_DIR}/plugin/include/quellvantor_lic.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/plugin/include/quellvantor_lic.h ${LIC_VERSION_HEADER}
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${LIC_HOST_NAMES_OUTPUT} DESTINATION ${LIC_INSTALL_DATADIR})
 
 # What the plug-in was built for, readable in every package.
@@ -82,14 +116,50 @@ else()
   set(lic_platform "Linux ${CMAKE_SYSTEM_PROCESSOR}, ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}")
   set(lic_qt_built "Qt ${Qt5Core_VERSION} (the system's)")
 endif()
+if(LIC_UPDATE_CHECK)
+  set(lic_build_title "quellvantorLic ${PROJECT_VERSION}")
+  set(lic_build_update "Update server: http://${WEBSITE_ADDRESS}/lastQuellvantorVersion.txt")
+else()
+  set(lic_build_title "${LIC_BUILD_IDENTITY}")
+  set(lic_build_update "Update server: none, no update check (the plug-in never contacts a server)")
+  set(lic_qt_built "no Qt library (the plug-in uses none)")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/BUILD-INFO.in ${PROJECT_BINARY_DIR}/BUILD-INFO @ONLY)
 
+# The notices of what this package carries, from the complete ones.
+if(WIN32)
+  set(lic_platform_name Windows)
+else()
+  set(lic_platform_name Linux)
+endif()
+lic_write_notices(${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES
+  ${lic_platform_name} ${LIC_UPDATE_CHECK})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES)
+
 set(lic_documents
+  ${PROJECT_SOURCE_DIR}/README.md
   ${PROJECT_SOURCE_DIR}/doc/host-reference.md
   ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-  ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES
+  ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES
   ${PROJECT_BINARY_DIR}/BUILD-INFO)
 install(FILES ${lic_documents} DESTINATION ${LIC_INSTALL_DOCDIR})
+# The debug information holds what was compiled into the plug-in, and on
+# Windows the runtime DLLs' own: its package carries the same licence and
+# notices (on Linux in the debug package's own folder, which dpkg keeps
+# apart from the plug-in's).
+if(lic_with_debug_files)
+  if(WIN32)
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES
+      DESTINATION ${LIC_INSTALL_DOCDIR} COMPONENT debug)
+  else()
+    set(lic_debug_docdir ${CMAKE_INSTALL_DATADIR}/doc/${lic_package_name}-dbgsym)
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${lic_debug_docdir} RENAME copyright COMPONENT debug)
+    install(FILES ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES ${PROJECT_BINARY_DIR}/changelog.gz
+      DESTINATION ${lic_debug_docdir} COMPONENT debug)
+  endif()
+endif()
+# A minimal host, built from the installed package alone.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/host DESTINATION ${LIC_INSTALL_DOCDIR}/examples)
 # The release's date comes from its entry in the changelog.
 file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md lic_release_line
   REGEX "^## ${PROJECT_VERSION} \\([0-9]+-[0-9]+-[0-9]+\\)$" LIMIT_COUNT 1)
@@ -120,10 +190,20 @@ endif()
 # it (a module has no import library or SONAME to link against).
 install(TARGETS lic_api EXPORT QuellvantorLicTargets)
 install(EXPORT QuellvantorLicTargets NAMESPACE QuellvantorLic:: DESTINATION ${LIC_INSTALL_CMAKEDIR})
+# Every file a host ships beside its program for the plug-in to load: the
+# plug-in and, on Windows, the DLLs it needs. The names of Qt's come from its
+# targets, so the file is completed at generate time.
+if(WIN32)
+  set(LIC_INSTALL_RUNTIME_FILES ${lic_plugin_file} ${LIC_WINDOWS_PLUGIN_DLL_NAMES})
+else()
+  set(LIC_INSTALL_RUNTIME_FILES ${LIC_INSTALL_PLUGIN_FILE})
+endif()
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/QuellvantorLicConfig.cmake.in
-  ${PROJECT_BINARY_DIR}/QuellvantorLicConfig.cmake
+  ${PROJECT_BINARY_DIR}/QuellvantorLicConfig.cmake.in
   INSTALL_DESTINATION ${LIC_INSTALL_CMAKEDIR}
   PATH_VARS LIC_INSTALL_PLUGIN_FILE LIC_INSTALL_HOST_NAMES_FILE)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/QuellvantorLicConfig.cmake
+  INPUT ${PROJECT_BINARY_DIR}/QuellvantorLicConfig.cmake.in)
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/QuellvantorLicConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/QuellvantorLicConfig.cmake

@@ -1,34 +1,64 @@
-# The .deb, made by CPack from the install rules (scripts/release.sh, which
-# also packs the .tar.gz and the Windows .zip from the same rules with
-# sorted entries: CPack's archives keep the file system's order).
-# Its description names the server the plug-in asks.
+# The .debs, made by CPack from the install rules (scripts/release.sh, which
+# also packs the .tar.gz and the Windows .zips from the same rules with
+# sorted entries: CPack's archives keep the file system's order). One .deb
+# per component: the plug-in's, and its debug information in a -dbgsym
+# package as Debian makes them. Each description's first line is its
+# summary (no CPACK_PACKAGE_DESCRIPTION_SUMMARY, which CPack would put before
+# both). The description names the server the
+# plug-in asks, or says that it has no update check.
 if(WIN32)
   return()
 endif()
-set(CPACK_PACKAGE_NAME ${lic_package_name})
+set(CPACK_PACKAGE_NAME ${LIC_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "${MAKER_NAME}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "identity and update-check plug-in for the Quellvantor host")
-set(CPACK_PACKAGE_DESCRIPTION "The shared library that the Quellvantor robot-simulation host loads
+set(lic_description_common "With the header quellvantor_lic.h, the names the host
+library must export, a CMake package for hosts (QuellvantorLic) and a
+minimal host as an example.")
+if(LIC_UPDATE_CHECK)
+  set(CPACK_DEBIAN_PLUGIN_DESCRIPTION "identity and update-check plug-in for the Quellvantor host
+The shared library that the Quellvantor robot-simulation host loads
 at start-up: it gives the host its product identity and checks once a day
-for a newer version. With the header quellvantor_lic.h, the names the host
-library must export and a CMake package for hosts (QuellvantorLic).
+for a newer version. ${lic_description_common}
 
 This build asks for updates at
 http://${WEBSITE_ADDRESS}/lastQuellvantorVersion.txt
 (maker: ${MAKER_NAME}).")
+else()
+  set(CPACK_DEBIAN_PLUGIN_DESCRIPTION "identity plug-in for the Quellvantor host, no update check
+The shared library that the Quellvantor robot-simulation host loads
+at start-up: it gives the host its product identity. ${lic_description_common}
+
+This build has no update check: it never contacts a server, writes no
+file and uses no Qt library (maker: ${MAKER_NAME}).")
+  # The same files as the plug-in with the update check: one or the other.
+  set(CPACK_DEBIAN_PLUGIN_PACKAGE_CONFLICTS quellvantor-lic)
+  set(CPACK_DEBIAN_PLUGIN_PACKAGE_REPLACES quellvantor-lic)
+  set(CPACK_DEBIAN_DEBUG_PACKAGE_CONFLICTS quellvantor-lic-dbgsym)
+  set(CPACK_DEBIAN_DEBUG_PACKAGE_REPLACES quellvantor-lic-dbgsym)
+endif()
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES OFF) # the install step strips, keeping the debug information
 set(CPACK_SOURCE_GENERATOR "")
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL plugin debug)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_PLUGIN_PACKAGE_NAME ${LIC_PACKAGE_NAME})
+set(CPACK_DEBIAN_PLUGIN_PACKAGE_SECTION libs)
+# The dependencies are the system's Qt and C++ runtime, as dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_PLUGIN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_DEBUG_PACKAGE_NAME ${LIC_PACKAGE_NAME}-dbgsym)
+set(CPACK_DEBIAN_DEBUG_PACKAGE_SECTION debug)
+set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "${LIC_PACKAGE_NAME} (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_DEBUG_DESCRIPTION "debug symbols for ${LIC_PACKAGE_NAME}
+The debug information of the plug-in of ${LIC_PACKAGE_NAME} ${PROJECT_VERSION},
+below /usr/lib/debug/.build-id/, where gdb finds it by the plug-in's
+build id.")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://${WEBSITE_ADDRESS}/")
 set(CPACK_PACKAGE_CONTACT "${LIC_PACKAGE_CONTACT}")
-# The dependencies are the system's Qt and C++ runtime, as dpkg-shlibdeps finds them.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # File times: CPack takes SOURCE_DATE_EPOCH (the commit's time) when it is set.
 

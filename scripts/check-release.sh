@@ -1,18 +1,34 @@
 #!/usr/bin/env bash
 # The release check of make test. Builds the release packages twice, in this
-# tree (scripts/release.sh) and in a copy of it in another folder, and checks:
-#   - both builds give the same bytes;
-#   - the .deb: no lintian error; its files are the documented ones in their
-#     places; unpacked with dpkg -x into a fresh tree, the same files as the
-#     .tar.gz; the plug-in stripped and linked to its debug file, exporting
-#     the entry points alone, with its version and server in a string and no
-#     build folder; dependencies from dpkg-shlibdeps; a host built through
-#     find_package against the unpacked tree alone loads it and gets answers;
+# tree (scripts/release.sh, signed with a throwaway gpg key and a throwaway
+# code-signing certificate) and in a copy of it in another folder (unsigned),
+# and the plug-in without the update check once more, and checks:
+#   - both builds give the same bytes, the signatures aside; SHA256SUMS lists
+#     every package and SBOM and matches them; SHA256SUMS.asc verifies;
+#   - each package's SBOM: well-formed CycloneDX 1.6, every file of the
+#     package with hashes that match it, valid SPDX licences and purls
+#     (tests/release/check_sbom.py);
+#   - the .debs: no lintian error; their files are the documented ones in
+#     their places; unpacked with dpkg -x into a fresh tree, the same files as
+#     the .tar.gz; the plug-in stripped and linked to its debug file, which
+#     lies by build id where gdb finds it and gives a source line, from the
+#     .deb's tree and from the .tar.gz's prefix; the plug-in exporting the
+#     entry points alone, with its version and server in a string and no
+#     build folder; dependencies from dpkg-shlibdeps; the example host,
+#     built through find_package against the unpacked tree and the system's
+#     Qt, loads it and gets answers and the header's version;
 #   - the .zip (SKIP_WINDOWS=1 leaves it out): its files; every DLL stripped,
 #     every DLL one imports either in the zip or Windows' own; the licence,
 #     and notices that name each bundled DLL and the Qt source it was built
-#     from; the version resource as Windows reads it, under Wine; a host built
-#     from the zip alone runs under Wine with the plug-in beside it.
+#     from; the version resource as Windows reads it, under Wine; the debug
+#     zip unpacked over it gives gdb a source line; the example host, built
+#     against the zip and the Qt prefix that `make windows-qt` prints and
+#     installed with QuellvantorLic_RUNTIME_FILES alone, runs under Wine; the
+#     detached Authenticode signature attaches to the other build's unsigned
+#     DLL and verifies against the throwaway CA;
+#   - the build without the update check: -nocheck in every name, and its
+#     description, BUILD-INFO, version string, configure line and notices
+#     say what it is and carry nothing it does not hold.
 # Environment: JOBS, SKIP_WINDOWS, WINDOWS_BUILD_DIR (whose Wine prefix it
 # reuses), RELEASE_CHECK_DIR (scratch folder, default build-release-check).
 set -euo pipefail
@@ -20,7 +36,8 @@ cd "$(dirname "$0")/.."
 tree=$PWD
 export LC_ALL=C
 
-scripts/deps.sh dpkg-dev file zip unzip lintian
+scripts/deps.sh dpkg-dev file zip unzip lintian python3 gdb gnupg osslsigncode openssl \
+  node-spdx-license-ids node-spdx-exceptions
 check=${RELEASE_CHECK_DIR:-build-release-check}
 rm -rf "$check"
 mkdir -p "$check"
@@ -47,15 +64,49 @@ no_build_folder() {
   # Any file of the given ones that names either build's tree.
   ! grep -a -l -F -e "$tree" -e "$check" "$@"
 }
+# gdb_line <file> [gdb options...]: the source line of licPlugin_init.
+gdb_line() {
+  local file=$1
+  shift
+  gdb -nx -batch "$@" -ex "info line licPlugin_init" "$file" 2>&1 | tee /dev/stderr \
+    | grep -E '^Line [0-9]+ of "[^"]*plugin/exports\.cpp"'
+}
+
+# Throwaway keys: a gpg key for SHA256SUMS.asc, and a CA with a code-signing
+# certificate for the Authenticode signature. Nothing leaves $check.
+keys=$check/keys
+mkdir -p "$keys/gnupg"
+chmod 700 "$keys/gnupg"
+export GNUPGHOME=$keys/gnupg
+trap 'gpgconf --kill all 2>/dev/null || true' EXIT
+gpg --batch --quiet --passphrase '' --quick-gen-key "Release check <release-check@example.invalid>" \
+  ed25519 sign 1d 2>/dev/null
+(
+  cd "$keys"
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 \
+    -subj "/CN=Release check CA" -addext "basicConstraints=critical,CA:TRUE" \
+    -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
+  openssl req -newkey rsa:2048 -nodes -keyout code.key -out code.csr -subj "/CN=Release check code signing" 2>/dev/null
+  printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' >code.ext
+  openssl x509 -req -in code.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 1 -extfile code.ext \
+    -out code.pem 2>/dev/null
+  openssl pkcs12 -export -inkey code.key -in code.pem -certfile ca.pem -passout pass:check -out code.p12
+)
+maintainer="Quellvantor Robotics <packages@quellvantor-robotics.example>"
 
 echo "Release packages, in this tree and in $check/copy:"
-RELEASE_DIR=$check/a scripts/release.sh
+MAINTAINER=$maintainer SIGN_KEY=release-check@example.invalid AUTHENTICODE_P12=$keys/code.p12 \
+  AUTHENTICODE_PASS=check RELEASE_DIR=$check/a scripts/release.sh
 # The tracked files and the new ones not ignored: the commit, with whatever
 # is not committed yet, as a clone of it would hold it.
 mkdir "$check/copy"
 git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$check/copy"
-(cd "$check/copy" && RELEASE_DIR=$check/b scripts/release.sh >"$check/copy.log" 2>&1) \
+(cd "$check/copy" && MAINTAINER=$maintainer RELEASE_DIR=$check/b scripts/release.sh >"$check/copy.log" 2>&1) \
   || { cat "$check/copy.log"; exit 1; }
+# Without the update check: a third build, the plug-in alone as always, and
+# not signed.
+LIC_UPDATE_CHECK=OFF RELEASE_DIR=$check/nocheck scripts/release.sh >"$check/nocheck.log" 2>&1 \
+  || { cat "$check/nocheck.log"; exit 1; }
 
 cache=build-release/CMakeCache.txt
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$cache")
@@ -63,11 +114,14 @@ address=$(sed -n 's/^WEBSITE_ADDRESS:STRING=//p' "$cache")
 maker=$(sed -n 's/^MAKER_NAME:STRING=//p' "$cache")
 ident="quellvantorLic $version asks http://$address/lastQuellvantorVersion.txt"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-deb=quellvantor-lic_${version}_$(dpkg --print-architecture).deb
+arch=$(dpkg --print-architecture)
+deb=quellvantor-lic_${version}_$arch.deb
+dbgsym=quellvantor-lic-dbgsym_${version}_$arch.deb
 tgz=quellvantor-lic-$version-linux-$(uname -m)
 zip=quellvantor-lic-$version-win64
-# What the host of tests/release/host prints, on either system.
+# What the example host prints, on either system.
 host_answers="lic: 1
+header version: $version
 simStart: 1
 licPlugin_init: 1
 product name: Quellvantor Campus
@@ -75,41 +129,97 @@ kind of robot.ttt: 1
 about title: About Quellvantor Campus
 about names the server: $address"
 
-echo "Reproducible:"
+echo "Reproducible, with checksums and signatures:"
+# The signatures are the signed build's alone: neither reproducible nor
+# needed to compare the bytes.
+unsigned_files() { (cd "$1" && ls | grep -v -e '\.asc$' -e '\.sig$'); }
 identical_packages() {
-  same_lines "$(ls "$check/a")" "$(ls "$check/b")" && for f in "$check/a"/*; do cmp "$f" "$check/b/${f##*/}"; done
+  local f differ=0
+  same_lines "$(unsigned_files "$check/a")" "$(unsigned_files "$check/b")" || return 1
+  for f in $(unsigned_files "$check/a"); do
+    cmp "$check/a/$f" "$check/b/$f" || differ=1
+  done
+  return $differ
 }
-verify "two builds in two folders give the same $(ls "$check/a" | wc -l) packages, byte for byte" identical_packages
+verify "two builds in two folders give the same $(unsigned_files "$check/a" | wc -l) files, byte for byte" identical_packages
+sums_cover() {
+  (cd "$check/a" && sha256sum --strict -c SHA256SUMS) &&
+    same_lines "$(unsigned_files "$check/a" | grep -vx SHA256SUMS)" "$(awk '{ print $2 }' "$check/a/SHA256SUMS" | sort)"
+}
+verify "SHA256SUMS matches every package and SBOM, and lists nothing else" sums_cover
+verify "SHA256SUMS.asc is a good signature of SHA256SUMS by the release key" \
+  gpg --batch --verify "$check/a/SHA256SUMS.asc" "$check/a/SHA256SUMS"
 
-echo "The .deb:"
-verify "lintian reports no error" lintian --fail-on error "$check/a/$deb"
+echo "The SBOMs:"
+unpacked=$check/unpacked
+unpack() {
+  local package=$1 into=$unpacked/$1
+  mkdir -p "$into"
+  case "$package" in
+    *.deb) dpkg-deb -x "$check/a/$package" "$into" ;;
+    *.tar.gz) tar -xzf "$check/a/$package" -C "$into" ;;
+    *.zip) unzip -q "$check/a/$package" -d "$into" ;;
+  esac
+  # An archive holds one folder, whose files the SBOM lists.
+  case "$package" in
+    *.deb) echo "$into" ;;
+    *) echo "$into"/* ;;
+  esac
+}
+for package in $(cd "$check/a" && ls | grep -E '\.(deb|tar\.gz|zip)$'); do
+  root=$(unpack "$package")
+  verify "$package.cdx.json: CycloneDX 1.6, every file with matching hashes, valid SPDX licences" \
+    python3 tests/release/check_sbom.py "$check/a/$package.cdx.json" "$check/a/$package" "$root"
+done
+
+echo "The .debs:"
+verify "lintian reports no error" lintian --fail-on error "$check/a/$deb" "$check/a/$dbgsym"
 deb_files="./usr/include/quellvantor_lic.h
+./usr/include/quellvantor_lic_version.h
 ./usr/lib/$multiarch/cmake/QuellvantorLic/QuellvantorLicConfig.cmake
 ./usr/lib/$multiarch/cmake/QuellvantorLic/QuellvantorLicConfigVersion.cmake
 ./usr/lib/$multiarch/cmake/QuellvantorLic/QuellvantorLicTargets.cmake
 ./usr/lib/$multiarch/quellvantor/libquellvantorLic.so
-./usr/lib/debug/usr/lib/$multiarch/quellvantor/libquellvantorLic.so.debug
 ./usr/share/doc/quellvantor-lic/BUILD-INFO
 ./usr/share/doc/quellvantor-lic/CHANGELOG.md
+./usr/share/doc/quellvantor-lic/README.md
 ./usr/share/doc/quellvantor-lic/THIRD-PARTY-NOTICES
 ./usr/share/doc/quellvantor-lic/changelog.gz
 ./usr/share/doc/quellvantor-lic/copyright
+$(cd examples && ls host | sed 's,^,./usr/share/doc/quellvantor-lic/examples/host/,')
 ./usr/share/doc/quellvantor-lic/host-reference.md
 ./usr/share/quellvantor-lic/host-names.txt"
-verify "holds the plug-in, its debug file, header, names list, CMake package and documents, nothing else" \
-  same_lines "$(sort <<<"$deb_files")" "$(dpkg-deb -c "$check/a/$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)"
+deb_listing() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print $6 }' | sort; }
+verify "holds the plug-in, header, names list, CMake package, README, example host and documents, nothing else" \
+  same_lines "$(sort <<<"$deb_files")" "$(deb_listing "$check/a/$deb")"
+verify "the -dbgsym package holds the debug file by build id, its licence, notices and changelog" \
+  same_lines "./usr/lib/debug/.build-id/$(readelf -n build-release/plugin/libquellvantorLic.so | sed -n 's/.*Build ID: \(..\)\(.*\)/\1\/\2/p').debug
+./usr/share/doc/quellvantor-lic-dbgsym/THIRD-PARTY-NOTICES
+./usr/share/doc/quellvantor-lic-dbgsym/changelog.gz
+./usr/share/doc/quellvantor-lic-dbgsym/copyright" "$(deb_listing "$check/a/$dbgsym")"
 verify "its description names the server" sh -c "dpkg-deb -f '$check/a/$deb' Description | grep -F 'http://$address/'"
 verify "depends on the system's Qt Core and Network (dpkg-shlibdeps)" \
   sh -c "dpkg-deb -f '$check/a/$deb' Depends | grep -E 'libqt5core5a.*libqt5network5'"
+verify "the -dbgsym package depends on exactly its plug-in's version" \
+  same_lines "quellvantor-lic (= $version)" "$(dpkg-deb -f "$check/a/$dbgsym" Depends)"
 
 root=$check/deb-root
 dpkg -x "$check/a/$deb" "$root"
+dpkg -x "$check/a/$dbgsym" "$root"
 mkdir "$check/tgz"
 tar -xzf "$check/a/$tgz.tar.gz" -C "$check/tgz"
-verify "the .tar.gz holds the same files under $tgz/" diff -r "$root/usr" "$check/tgz/$tgz"
+prefix=$check/tgz/$tgz
+verify "the .tar.gz holds the files of both .debs under $tgz/" diff -r "$root/usr" "$prefix"
 plugin=$root/usr/lib/$multiarch/quellvantor/libquellvantorLic.so
-debug=$root/usr/lib/debug/usr/lib/$multiarch/quellvantor/libquellvantorLic.so.debug
+debug=$(find "$root/usr/lib/debug/.build-id" -name '*.debug')
 verify "the header is the repository's" cmp "$root/usr/include/quellvantor_lic.h" plugin/include/quellvantor_lic.h
+verify "the version header names the package's version" \
+  same_lines "#define LIC_VERSION_MAJOR ${version%%.*}
+#define LIC_VERSION_MINOR $(cut -d. -f2 <<<"$version")
+#define LIC_VERSION_PATCH ${version##*.}
+#define LIC_VERSION_STRING \"$version\"" "$(grep '^#define' "$root/usr/include/quellvantor_lic_version.h")"
+verify "the header starts with its SPDX licence line" \
+  same_lines "/* SPDX-License-Identifier: MIT */" "$(head -n 1 "$root/usr/include/quellvantor_lic.h")"
 verify "the plug-in is stripped" sh -c "! readelf -S '$plugin' | grep -E '\.symtab|\.debug_'"
 verify "its debug file holds the debug information" sh -c "readelf -S '$debug' | grep -F .debug_info"
 debuglink_matches() {
@@ -118,9 +228,13 @@ debuglink_matches() {
   # gzip's trailer is the CRC-32 that a debug link records, little-endian.
   crc=$(gzip -c "$debug" | tail -c 8 | head -c 4 | od -An -tx1 | awk '{ print $4 $3 $2 $1 }' | sed 's/^0*//')
   echo "$link"
-  grep -F "Separate debug info file: libquellvantorLic.so.debug" <<<"$link" && grep -i "CRC value: 0x$crc\$" <<<"$link"
+  grep -F "Separate debug info file: ${debug##*/}" <<<"$link" && grep -i "CRC value: 0x$crc\$" <<<"$link"
 }
 verify "its debug link names the debug file with its checksum" debuglink_matches
+verify "gdb finds a source line for licPlugin_init through the .debs' debug package" \
+  gdb_line "$plugin" -iex "set debug-file-directory $root/usr/lib/debug"
+verify "gdb finds one from the .tar.gz's prefix, by build id, wherever it is unpacked" \
+  gdb_line "$prefix/lib/$multiarch/quellvantor/libquellvantorLic.so" -iex "set debug-file-directory $prefix/lib/debug"
 verify "it exports exactly the entry points" \
   tests/frame/exported_symbols.sh "$plugin" tests/frame/exported_symbols.txt nm -D --defined-only
 verify "strings finds its version and server" sh -c "strings -a '$plugin' | grep -Fx '$ident'"
@@ -131,7 +245,8 @@ verify "no build folder in the installed files or the debug information" \
   no_build_folder -r "$root" "$check/plain.debug"
 
 run_linux_host() {
-  cmake -S tests/release/host -B "$check/host-linux" -DCMAKE_PREFIX_PATH="$root/usr" >"$check/host-linux.log"
+  cmake -S "$root/usr/share/doc/quellvantor-lic/examples/host" -B "$check/host-linux" \
+    -DCMAKE_PREFIX_PATH="$root/usr" >"$check/host-linux.log"
   grep -F "QuellvantorLic $version: $plugin" "$check/host-linux.log"
   cmake --build "$check/host-linux" -j "${JOBS:-4}" -- --no-print-directory >>"$check/host-linux.log"
   mkdir "$check/run-linux"
@@ -140,11 +255,50 @@ run_linux_host() {
   answers=$(cd "$check/run-linux" && "$check/host-linux/release_host")
   same_lines "$host_answers" "$answers"
 }
-verify "a host built through find_package against the unpacked .deb alone loads the plug-in and gets its answers" \
+verify "the example host, built through find_package against the unpacked .deb alone, loads the plug-in and gets its answers" \
   run_linux_host
 
+nocheck=$check/nocheck
+nocheck_deb=quellvantor-lic-nocheck_${version}_$arch.deb
+nocheck_zip=quellvantor-lic-nocheck-$version-win64
+nocheck_packages="$nocheck_deb
+quellvantor-lic-nocheck-dbgsym_${version}_$arch.deb
+quellvantor-lic-nocheck-$version-linux-$(uname -m).tar.gz"
+[ "${SKIP_WINDOWS:-0}" = 1 ] || nocheck_packages+="
+$nocheck_zip.zip
+$nocheck_zip-debug.zip"
+nocheck_root=$check/nocheck-root
+dpkg -x "$nocheck/$nocheck_deb" "$nocheck_root"
+nocheck_plugin=$nocheck_root/usr/lib/$multiarch/quellvantor/libquellvantorLic.so
+nocheck_doc=$nocheck_root/usr/share/doc/quellvantor-lic-nocheck
+echo "Without the update check:"
+verify "every package's name says -nocheck" \
+  same_lines "$(sort <<<"$nocheck_packages")" "$(cd "$nocheck" && ls | grep -E '\.(deb|tar\.gz|zip)$' | sort)"
+verify "the configure line says it has no update check" \
+  grep -Fx -- "-- quellvantorLic $version, no update check; maker: $maker" "$check/nocheck.log"
+nocheck_description() {
+  local fields
+  fields=$(dpkg-deb -f "$nocheck/$nocheck_deb" Package Description Conflicts Maintainer)
+  echo "$fields"
+  grep -Fx "Package: quellvantor-lic-nocheck" <<<"$fields" &&
+    grep -F "Description: identity plug-in for the Quellvantor host, no update check" <<<"$fields" &&
+    grep -Fx "Conflicts: quellvantor-lic" <<<"$fields" &&
+    ! grep -F "lastQuellvantorVersion.txt" <<<"$fields" &&
+    # Without MAINTAINER: the maker's name alone, no address made up.
+    grep -Fx "Maintainer: $maker" <<<"$fields"
+}
+verify "its .deb has its own name and description, names no server and conflicts with the checking one" \
+  nocheck_description
+verify "BUILD-INFO says it has no update check" \
+  same_lines "quellvantorLic $version, no update check
+Update server: none, no update check (the plug-in never contacts a server)" "$(head -n 2 "$nocheck_doc/BUILD-INFO")"
+verify "strings finds the version string saying so, and no server" \
+  sh -c "strings -a '$nocheck_plugin' | grep -Fx 'quellvantorLic $version, no update check' && ! strings -a '$nocheck_plugin' | grep -F 'lastQuellvantorVersion.txt'"
+verify "its notices carry no section of what it does not hold" \
+  sh -c "grep -F 'It holds no software of others: no section applies.' '$nocheck_doc/THIRD-PARTY-NOTICES' && ! grep -E '^[0-9]+\. |Qt5Core\.dll|Boost' '$nocheck_doc/THIRD-PARTY-NOTICES'"
+
 if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
-  echo "The .zip:"
+  echo "The .zips:"
   bundle=$check/win/$zip
   unzip -q "$check/a/$zip.zip" -d "$check/win"
   dlls="Qt5Core.dll
@@ -152,19 +306,23 @@ Qt5Network.dll
 libgcc_s_seh-1.dll
 libstdc++-6.dll
 libwinpthread-1.dll
-quellvantorLic.dll"
+quellvantorLic.dll
+zlib1.dll"
   zip_files="BUILD-INFO
 CHANGELOG.md
 LICENSE
+README.md
 THIRD-PARTY-NOTICES
 cmake/QuellvantorLicConfig.cmake
 cmake/QuellvantorLicConfigVersion.cmake
 cmake/QuellvantorLicTargets.cmake
+$(cd examples && ls host | sed 's,^,examples/host/,')
 host-names.txt
 host-reference.md
 include/quellvantor_lic.h
+include/quellvantor_lic_version.h
 $dlls"
-  verify "holds the DLL and the DLLs it needs, header, names list, CMake package, licence and notices" \
+  verify "holds the DLL and the DLLs it needs, headers, names list, CMake package, README, example host, licence and notices" \
     same_lines "$(sort <<<"$zip_files")" "$(cd "$bundle" && find . -type f | sed 's,^\./,,' | sort)"
   verify "its comment names the server" sh -c "unzip -z '$check/a/$zip.zip' | grep -Fx 'Update server: http://$address/lastQuellvantorVersion.txt'"
   objdump=x86_64-w64-mingw32-objdump
@@ -210,43 +368,89 @@ $dlls"
   verify "strings finds the DLL's version and server" sh -c "strings -a '$bundle/quellvantorLic.dll' | grep -Fx '$ident'"
   verify "no build folder in the zip's files" no_build_folder -r "$bundle"
 
+  debug_bundle=$check/win-debug/$zip
+  mkdir -p "$check/win-debug"
+  cp -r "$bundle" "$check/win-debug/"
+  unzip -q -o "$check/a/$zip-debug.zip" -d "$check/win-debug"
+  verify "the debug zip holds a debug file for each DLL with debug information, its licence and notices" \
+    same_lines "LICENSE
+THIRD-PARTY-NOTICES
+libgcc_s_seh-1.dll.debug
+libstdc++-6.dll.debug
+libwinpthread-1.dll.debug
+quellvantorLic.dll.debug" "$(unzip -Z1 "$check/a/$zip-debug.zip" | sed 's,^[^/]*/,,' | sort)"
+  verify "unpacked over the zip, it gives gdb a source line for licPlugin_init" \
+    gdb_line "$debug_bundle/quellvantorLic.dll"
+
   wine_prefix=${WINDOWS_BUILD_DIR:-build-windows}/wine
   [ -d "$wine_prefix" ] || wine_prefix=$check/wine
   wine_prefix=$(mkdir -p "$wine_prefix" && cd "$wine_prefix" && pwd)
   wine() {
     WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 "$@" </dev/null
   }
+  x86_64-w64-mingw32-gcc-posix -O2 -Wall -o "$check/file_version.exe" tests/release/file_version.c -lversion
   version_resource() {
-    x86_64-w64-mingw32-gcc-posix -O2 -Wall -o "$check/file_version.exe" tests/release/file_version.c -lversion
     local fields
-    fields=$(cd "$bundle" && wine "$check/file_version.exe" quellvantorLic.dll | tr -d '\r')
+    fields=$(cd "$1" && wine "$check/file_version.exe" quellvantorLic.dll | tr -d '\r')
     same_lines "FILEVERSION: $version.0
 PRODUCTVERSION: $version.0
 CompanyName: $maker
-FileDescription: Quellvantor identity and update plug-in
+FileDescription: $2
 FileVersion: $version
 ProductVersion: $version
 OriginalFilename: quellvantorLic.dll
 LegalCopyright: Copyright (c) 2026 Quellvantor Robotics. MIT License.
-Comments: Asks http://$address/lastQuellvantorVersion.txt for updates." "$fields"
+Comments: $3" "$fields"
   }
-  verify "Windows reads the version, maker and server from the version resource (Wine)" version_resource
+  verify "Windows reads the version, maker and server from the version resource (Wine)" \
+    version_resource "$bundle" "Quellvantor identity and update plug-in" \
+    "Asks http://$address/lastQuellvantorVersion.txt for updates."
 
   run_windows_host() {
-    cmake -S tests/release/host -B "$check/host-windows" -DCMAKE_SYSTEM_NAME=Windows \
+    # As a host developer: the Qt the plug-in's DLLs come from, as make
+    # prints it, and the unpacked zip.
+    local qt_prefix
+    qt_prefix=$(make --no-print-directory windows-qt | tail -n 1)
+    [ -f "$qt_prefix/lib/cmake/Qt5/Qt5Config.cmake" ] || { echo "make windows-qt printed no Qt prefix: $qt_prefix"; return 1; }
+    cmake -S "$bundle/examples/host" -B "$check/host-windows" -DCMAKE_SYSTEM_NAME=Windows \
       -DCMAKE_C_COMPILER=x86_64-w64-mingw32-gcc-posix -DCMAKE_CXX_COMPILER=x86_64-w64-mingw32-g++-posix \
-      -DCMAKE_PREFIX_PATH="$bundle" >"$check/host-windows.log"
+      -DCMAKE_PREFIX_PATH="$bundle;$qt_prefix" >"$check/host-windows.log"
     grep -F "QuellvantorLic $version: $bundle/quellvantorLic.dll" "$check/host-windows.log"
     cmake --build "$check/host-windows" -j "${JOBS:-4}" -- --no-print-directory >>"$check/host-windows.log"
-    # As a host ships: its program in the folder of the plug-in and its DLLs.
-    cp "$check/host-windows/release_host.exe" "$bundle/"
-    mkdir "$check/run-windows"
-    cp "$check/host-windows/quellvantor.dll" "$check/run-windows/"
+    cmake --install "$check/host-windows" --prefix "$check/install-windows" >>"$check/host-windows.log"
+    # The program's folder holds the host's two files and the runtime files
+    # alone: nothing copied by hand.
+    same_lines "$(sort <<<"quellvantor.dll
+release_host.exe
+$dlls")" "$(ls "$check/install-windows/bin")" || return 1
     local answers
-    answers=$(cd "$check/run-windows" && wine "$bundle/release_host.exe" | tr -d '\r')
+    answers=$(cd "$check/install-windows/bin" && wine release_host.exe | tr -d '\r')
     same_lines "$host_answers" "$answers"
   }
-  verify "a host built from the zip alone loads the plug-in beside it and gets its answers (Wine)" run_windows_host
+  verify "the example host, built against the zip and make windows-qt's Qt and installed with QuellvantorLic_RUNTIME_FILES alone, runs under Wine" \
+    run_windows_host
+
+  signature=$check/a/$zip.quellvantorLic.dll.sig
+  authenticode_attaches() {
+    mkdir -p "$check/other"
+    unzip -q -o "$check/b/$zip.zip" "$zip/quellvantorLic.dll" -d "$check/other"
+    osslsigncode attach-signature -sigin "$signature" -in "$check/other/$zip/quellvantorLic.dll" \
+      -out "$check/other/signed.dll"
+    osslsigncode verify -in "$check/other/signed.dll" -CAfile "$keys/ca.pem"
+  }
+  verify "the detached Authenticode signature attaches to the other build's unsigned DLL and verifies against the CA" \
+    authenticode_attaches
+  verify "without it, that DLL is unsigned" sh -c "! osslsigncode verify -in '$check/other/$zip/quellvantorLic.dll' -CAfile '$keys/ca.pem'"
+
+  nocheck_bundle=$check/nocheck-win/$nocheck_zip
+  unzip -q "$nocheck/$nocheck_zip.zip" -d "$check/nocheck-win"
+  verify "the -nocheck zip carries no Qt DLL, and its notices name none of them" \
+    sh -c "! ls '$nocheck_bundle' | grep -E 'Qt5|zlib1' && ! grep -E 'Qt5Core\.dll|Qt5Network\.dll|zlib1\.dll' '$nocheck_bundle/THIRD-PARTY-NOTICES' && grep -F 'libwinpthread-1.dll' '$nocheck_bundle/THIRD-PARTY-NOTICES'"
+  verify "its comment says it has no update check" \
+    sh -c "unzip -z '$nocheck/$nocheck_zip.zip' | grep -Fx 'quellvantorLic $version, no update check'" 
+  verify "Windows reads the version resource without a server (Wine)" \
+    version_resource "$nocheck_bundle" "Quellvantor identity plug-in, no update check" \
+    "No update check: never contacts a server."
   WINEPREFIX=$wine_prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
 fi
 

@@ -8,8 +8,9 @@ set -euo pipefail
 # the demo's window; zlib1g-dev: the compressed replies of the update
 # check's tests). Callers name what else they need: the hardening checks
 # clang, its runtime (libFuzzer, sanitizers) and valgrind; make bench
-# libbenchmark-dev; make release dpkg-dev, file and zip, and its check in
-# make test unzip and lintian too.
+# libbenchmark-dev; make release dpkg-dev, file, zip, unzip and python3 (and
+# gnupg or osslsigncode to sign), and its check in make test lintian, gdb,
+# gnupg, osslsigncode, openssl and Debian's SPDX lists too.
 packages=(cmake make g++ pkg-config qtbase5-dev libboost-dev zlib1g-dev binutils fonts-dejavu-core "$@")
 
 missing=()
@@ -27,5 +28,9 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+# A new machine often runs its own updates after boot: wait for their lock
+# instead of failing at once (apt says whose lock it waits for).
+wait_for_lock=(-o DPkg::Lock::Timeout=600)
+echo "Waiting up to 10 minutes for any other apt or dpkg to finish first."
+apt-get "${wait_for_lock[@]}" update -q
+apt-get "${wait_for_lock[@]}" install -y -q --no-install-recommends "${missing[@]}"

@@ -25,8 +25,10 @@ finish() {
 trap finish EXIT
 
 # One install (or one apt-get line) for the plain suite and the hardening.
-# The release check: dpkg-shlibdeps (dpkg-dev), file, zip, unzip, lintian.
-release_packages=(dpkg-dev file zip unzip lintian)
+# The release check: dpkg-shlibdeps (dpkg-dev), file, zip, unzip, lintian,
+# python3 and the SPDX lists (the SBOMs), gdb, gnupg, osslsigncode, openssl.
+release_packages=(dpkg-dev file zip unzip lintian python3 gdb gnupg osslsigncode openssl
+  node-spdx-license-ids node-spdx-exceptions)
 if [ "${SKIP_HARDENING:-0}" = 1 ]; then
   scripts/deps.sh "${release_packages[@]}"
 else

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* quellvantor_lic.h: the C interface of the Quellvantor identity-and-update
  * plug-in (quellvantorLic.dll on Windows, libquellvantorLic.so on Linux),
  * for the host that loads it. doc/host-reference.md says the rest: the host
@@ -24,10 +25,23 @@
  *              licPlugin_run(5); simEnd; then the library may be unloaded.
  *              licPlugin_init, _setHld, _run and the queries work on the
  *              plug-in's own state and need no successful simStart.
+ *   Versions   LIC_VERSION_MAJOR, LIC_VERSION_MINOR, LIC_VERSION_PATCH and
+ *              LIC_VERSION_STRING (the three as "major.minor.patch") name
+ *              the version of the plug-in this header came with
+ *              (quellvantor_lic_version.h, shipped beside it). A 1.x plug-in works with every host built
+ *              against a 1.y header, whether x is below, equal to or above
+ *              y: within a major version no export goes away or changes
+ *              its arguments, result, ownership or thread, and no answer
+ *              described here changes; only a new major version may. A
+ *              running plug-in names its version in its file, not through
+ *              an export (the version string on Linux, the version
+ *              resource on Windows).
  *
  * The plug-in exports exactly these 14 names, with C linkage and the
  * platform's standard calling convention, and nothing else. */
 #pragma once
+
+#include "quellvantor_lic_version.h"
 
 #ifndef __cplusplus
 #include <stdbool.h>
