@@ -16,7 +16,11 @@ WEBSITE_ADDRESS ?=
 MAKER_NAME ?=
 # OFF builds the plug-in without its update check.
 LIC_UPDATE_CHECK ?=
-export WEBSITE_ADDRESS MAKER_NAME LIC_UPDATE_CHECK
+# ON asks the server over HTTPS; LIC_UPDATE_CA=ca.pem then trusts only the
+# CA certificates in that file.
+LIC_UPDATE_HTTPS ?=
+LIC_UPDATE_CA ?=
+export WEBSITE_ADDRESS MAKER_NAME LIC_UPDATE_CHECK LIC_UPDATE_HTTPS LIC_UPDATE_CA
 
 all: build
 

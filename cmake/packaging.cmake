@@ -15,7 +15,7 @@ for a newer version. With the header quellvantor_lic.h, the names the host
 library must export and a CMake package for hosts (QuellvantorLic).
 
 This build asks for updates at
-http://${WEBSITE_ADDRESS}/lastQuellvantorVersion.txt
+${lic_update_scheme}://${WEBSITE_ADDRESS}/lastQuellvantorVersion.txt
 (maker: ${MAKER_NAME}).")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES OFF) # the install step strips, keeping the debug information

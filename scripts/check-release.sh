@@ -61,7 +61,8 @@ cache=build-release/CMakeCache.txt
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$cache")
 address=$(sed -n 's/^WEBSITE_ADDRESS:STRING=//p' "$cache")
 maker=$(sed -n 's/^MAKER_NAME:STRING=//p' "$cache")
-ident="quellvantorLic $version asks http://$address/lastQuellvantorVersion.txt"
+scheme=$(sed -n 's/^LIC_UPDATE_HTTPS:BOOL=\(ON\|TRUE\|YES\|Y\|1\)$/https/Ip' "$cache" | grep . || echo http)
+ident="quellvantorLic $version asks $scheme://$address/lastQuellvantorVersion.txt"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 deb=quellvantor-lic_${version}_$(dpkg --print-architecture).deb
 tgz=quellvantor-lic-$version-linux-$(uname -m)
@@ -98,7 +99,7 @@ deb_files="./usr/include/quellvantor_lic.h
 ./usr/share/quellvantor-lic/host-names.txt"
 verify "holds the plug-in, its debug file, header, names list, CMake package and documents, nothing else" \
   same_lines "$(sort <<<"$deb_files")" "$(dpkg-deb -c "$check/a/$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)"
-verify "its description names the server" sh -c "dpkg-deb -f '$check/a/$deb' Description | grep -F 'http://$address/'"
+verify "its description names the server" sh -c "dpkg-deb -f '$check/a/$deb' Description | grep -F '$scheme://$address/'"
 verify "depends on the system's Qt Core and Network (dpkg-shlibdeps)" \
   sh -c "dpkg-deb -f '$check/a/$deb' Depends | grep -E 'libqt5core5a.*libqt5network5'"
 
@@ -124,7 +125,7 @@ verify "its debug link names the debug file with its checksum" debuglink_matches
 verify "it exports exactly the entry points" \
   tests/frame/exported_symbols.sh "$plugin" tests/frame/exported_symbols.txt nm -D --defined-only
 verify "strings finds its version and server" sh -c "strings -a '$plugin' | grep -Fx '$ident'"
-verify "BUILD-INFO names the server" grep -Fx "Update server: http://$address/lastQuellvantorVersion.txt" \
+verify "BUILD-INFO names the server" grep -Fx "Update server: $scheme://$address/lastQuellvantorVersion.txt" \
   "$root/usr/share/doc/quellvantor-lic/BUILD-INFO"
 objcopy --decompress-debug-sections "$debug" "$check/plain.debug"
 verify "no build folder in the installed files or the debug information" \

@@ -38,7 +38,7 @@ release_build() {
   local build=$1
   shift
   scripts/configure.sh "$build" --no-warn-unused-cli -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
-    -DLIC_BUILD_DEMO=OFF -DLIC_REPRODUCIBLE_BUILD=ON "$@" | sed -n '/ asks http:/p'
+    -DLIC_BUILD_DEMO=OFF -DLIC_REPRODUCIBLE_BUILD=ON "$@" | sed -n '/ asks https\{0,1\}:/p'
   cmake --build "$build" -j "$jobs" -- --no-print-directory >/dev/null
 }
 
