@@ -53,7 +53,7 @@ void lookUp(Job* job)
     QMetaObject::invokeMethod(
         shared->receiver,
         [shared, proxies] {
-            Found found;
+            ProxyLookup::Found found;
             {
                 std::lock_guard<std::mutex> lock(shared->mutex);
                 if (shared->dropped)
