@@ -7,7 +7,10 @@
 #   self-signed.pem        127.0.0.1, its own issuer
 #   foreign-ca.pem         a CA the tests never pin
 #   foreign.pem            127.0.0.1, from the foreign CA
-# each with its key beside it (.key). Never trusted anywhere but in a test.
+# each with its key beside it (.key). A server's file holds its chain, the
+# CA's certificate after its own, as the server sends it: Wine's Schannel
+# cannot read the CA list Qt hands it and finds the issuer only there.
+# Never trusted anywhere but in a test.
 # Usage: make_certificates.sh <folder>
 set -eu
 out=$1
@@ -33,6 +36,7 @@ sign() { # name, CA, names, days
   server_extensions "$3" >"$1.ext"
   quiet openssl x509 -req -in "$1.csr" -CA "$2.pem" -CAkey "$2.key" -set_serial "0x$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')" \
     -days "$4" -sha256 -extfile "$1.ext" -out "$1.pem"
+  cat "$2.pem" >>"$1.pem"
 }
 
 make_ca ca "Quellvantor Test CA"
@@ -72,4 +76,5 @@ CONFIG
 echo 01 >expired.serial
 quiet openssl ca -batch -notext -config expired.cnf -startdate 20200101000000Z -enddate 20200102000000Z \
   -extfile expired.ext -in expired.csr -out expired.pem
+cat ca.pem >>expired.pem
 rm -f ./*.csr ./*.ext index.txt* expired.cnf expired.serial* ./*.old 01.pem openssl.log

@@ -4,7 +4,8 @@
 // gets the same version file, which names version 4.1.0, except one for
 // /redirect?to=URL, which is sent on to URL.
 //
-// Usage: lic_tls_server --pid-file FILE [--idle-seconds N] PORT:CERT:KEY...
+// Usage: lic_tls_server --pid-file FILE [--idle-seconds N] PORT:CHAIN:KEY...
+// where CHAIN holds the server's certificate, then those it sends with it.
 // It listens on 127.0.0.1 at every port, then goes to the background and
 // writes its process id to FILE; it ends on SIGTERM or after N seconds
 // (600) without a connection.
@@ -38,8 +39,8 @@ const QByteArray redirectPath = "/redirect?to=";
 class TlsServer : public QTcpServer
 {
 public:
-    TlsServer(QSslCertificate certificate, QSslKey key, std::function<void()> connected)
-        : certificate(std::move(certificate)), key(std::move(key)), connected(std::move(connected))
+    TlsServer(QList<QSslCertificate> chain, QSslKey key, std::function<void()> connected)
+        : chain(std::move(chain)), key(std::move(key)), connected(std::move(connected))
     {
     }
 
@@ -52,7 +53,7 @@ protected:
             delete socket;
             return;
         }
-        socket->setLocalCertificate(certificate);
+        socket->setLocalCertificateChain(chain);
         socket->setPrivateKey(key);
         QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
         QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, [socket] { socket->abort(); });
@@ -79,7 +80,7 @@ protected:
 
 private:
     static inline QHash<QSslSocket*, QByteArray> pending;
-    QSslCertificate certificate;
+    QList<QSslCertificate> chain;
     QSslKey key;
     std::function<void()> connected;
 };
@@ -99,11 +100,11 @@ std::string serve(const QStringList& listens, std::vector<std::unique_ptr<TlsSer
         const QStringList parts = listen.split(QLatin1Char(':'));
         bool portOk = false;
         const quint16 port = parts.value(0).toUShort(&portOk);
-        const QSslCertificate certificate(fileBytes(parts.value(1)), QSsl::Pem);
+        const QList<QSslCertificate> chain = QSslCertificate::fromData(fileBytes(parts.value(1)), QSsl::Pem);
         const QSslKey key(fileBytes(parts.value(2)), QSsl::Rsa, QSsl::Pem);
-        if (parts.size() != 3 || !portOk || certificate.isNull() || key.isNull())
+        if (parts.size() != 3 || !portOk || chain.isEmpty() || key.isNull())
             return "cannot use " + listen.toStdString();
-        servers.push_back(std::make_unique<TlsServer>(certificate, key, [&idle] { idle.start(); }));
+        servers.push_back(std::make_unique<TlsServer>(chain, key, [&idle] { idle.start(); }));
         if (!servers.back()->listen(QHostAddress::LocalHost, port))
             return "port " + std::to_string(port) + ": " + servers.back()->errorString().toStdString();
     }
@@ -112,7 +113,7 @@ std::string serve(const QStringList& listens, std::vector<std::unique_ptr<TlsSer
 
 int usage()
 {
-    std::fprintf(stderr, "Usage: lic_tls_server --pid-file FILE [--idle-seconds N] PORT:CERT:KEY...\n");
+    std::fprintf(stderr, "Usage: lic_tls_server --pid-file FILE [--idle-seconds N] PORT:CHAIN:KEY...\n");
     return 2;
 }
 
