@@ -23,14 +23,19 @@ public:
     // Looks up the proxies Qt would use for `url`: the host's application
     // proxy or proxy factory, else the system's. `found` then runs on the
     // thread of `receiver`, from its event loop, unless the lookup or the
-    // receiver is gone first. Null where the lookup stays in get(). A lookup
-    // that cannot start never finds anything.
+    // receiver is gone first. Null where the lookup stays in get(), or
+    // where Qt makes none. A lookup that cannot start never finds anything.
     static std::unique_ptr<ProxyLookup> start(const QUrl& url, QObject* receiver, Found found);
 
     // Drops the lookup at once: `found` never runs, and nothing waits for
     // the lookup to end.
     virtual ~ProxyLookup() = default;
 };
+
+// Whether Qt would look a proxy up for `url` at all: HTTP and HTTPS to a
+// host that is not loopback (Qt never proxies localhost or a loopback
+// address).
+bool proxyLookupNeeded(const QUrl& url);
 
 // Answers every query with the proxies found before, so that get() looks
 // nothing up itself.

@@ -83,6 +83,8 @@ DWORD WINAPI lookUpThread(void* parameter)
 
 std::unique_ptr<ProxyLookup> ProxyLookup::start(const QUrl& url, QObject* receiver, Found found)
 {
+    if (!proxyLookupNeeded(url))
+        return nullptr;
     auto shared = std::make_shared<Shared>();
     shared->receiver = receiver;
     shared->found = std::move(found);

@@ -9,6 +9,8 @@
 // It listens on 127.0.0.1 at every port, then goes to the background and
 // writes its process id to FILE; it ends on SIGTERM or after N seconds
 // (600) without a connection.
+#include "tls_server.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
@@ -31,60 +33,6 @@
 
 namespace {
 
-const QByteArray versionFile
-    = "last: 40100 rev2\r\nchange Faster dynamics\r\nchange New scene browser\r\nrev1 Fixed a crash\r\n";
-// "/redirect?to=URL" answers with a redirect to URL.
-const QByteArray redirectPath = "/redirect?to=";
-
-class TlsServer : public QTcpServer
-{
-public:
-    TlsServer(QList<QSslCertificate> chain, QSslKey key, std::function<void()> connected)
-        : chain(std::move(chain)), key(std::move(key)), connected(std::move(connected))
-    {
-    }
-
-protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        connected();
-        auto* socket = new QSslSocket(this);
-        if (!socket->setSocketDescriptor(descriptor)) {
-            delete socket;
-            return;
-        }
-        socket->setLocalCertificateChain(chain);
-        socket->setPrivateKey(key);
-        QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, [socket] { socket->abort(); });
-        QObject::connect(socket, &QSslSocket::readyRead, socket, [socket] {
-            QByteArray& request = pending[socket];
-            request += socket->readAll();
-            if (!request.contains("\r\n\r\n"))
-                return;
-            const QList<QByteArray> line = request.left(request.indexOf("\r\n")).split(' ');
-            const QByteArray target = line.value(1);
-            pending.remove(socket);
-            if (target.startsWith(redirectPath)) {
-                socket->write("HTTP/1.1 302 Found\r\nLocation: " + target.mid(redirectPath.size())
-                              + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            } else {
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
-                              + QByteArray::number(versionFile.size()) + "\r\nConnection: close\r\n\r\n"
-                              + versionFile);
-            }
-            socket->disconnectFromHost();
-        });
-        socket->startServerEncryption();
-    }
-
-private:
-    static inline QHash<QSslSocket*, QByteArray> pending;
-    QList<QSslCertificate> chain;
-    QSslKey key;
-    std::function<void()> connected;
-};
-
 QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
@@ -92,7 +40,7 @@ QByteArray fileBytes(const QString& path)
 }
 
 // Listens on every port; a text saying what failed, or empty.
-std::string serve(const QStringList& listens, std::vector<std::unique_ptr<TlsServer>>& servers, QTimer& idle)
+std::string serve(const QStringList& listens, std::vector<std::unique_ptr<lictest::TlsServer>>& servers, QTimer& idle)
 {
     if (!QSslSocket::supportsSsl())
         return "no TLS in this Qt";
@@ -104,7 +52,7 @@ std::string serve(const QStringList& listens, std::vector<std::unique_ptr<TlsSer
         const QSslKey key(fileBytes(parts.value(2)), QSsl::Rsa, QSsl::Pem);
         if (parts.size() != 3 || !portOk || chain.isEmpty() || key.isNull())
             return "cannot use " + listen.toStdString();
-        servers.push_back(std::make_unique<TlsServer>(chain, key, [&idle] { idle.start(); }));
+        servers.push_back(std::make_unique<lictest::TlsServer>(chain, key, [&idle] { idle.start(); }));
         if (!servers.back()->listen(QHostAddress::LocalHost, port))
             return "port " + std::to_string(port) + ": " + servers.back()->errorString().toStdString();
     }
@@ -172,7 +120,7 @@ int main(int argc, char** argv)
     idle.setSingleShot(true);
     idle.setInterval(idleSeconds * 1000);
     QObject::connect(&idle, &QTimer::timeout, &app, &QCoreApplication::quit);
-    std::vector<std::unique_ptr<TlsServer>> servers;
+    std::vector<std::unique_ptr<lictest::TlsServer>> servers;
     const std::string failure = serve(listens, servers, idle);
     if (!failure.empty()) {
         (void)!write(ready[1], failure.data(), failure.size());

@@ -8,6 +8,7 @@
 // phase 5, simEnd and unloading during it return at once.
 #include "http_test_server.h"
 #include "plugin_library.h"
+#include "proxy_lookup.h"
 #include "update_check.h"
 #include "update_test_support.h"
 #include "working_directory_guard.h"
@@ -130,6 +131,8 @@ class TestUpdateProxy : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    void lookupNeeded_data();
+    void lookupNeeded();
     void proxies_data();
     void proxies();
     void slowLookup_data();
@@ -169,6 +172,37 @@ void TestUpdateProxy::dropSlowFactory()
              "the slow lookup never ended");
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     slowFactory = nullptr;
+}
+
+// Qt looks nothing up for loopback or schemes other than HTTP(S): neither
+// does the plug-in, so no thread starts for them.
+void TestUpdateProxy::lookupNeeded_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("needed");
+    QTest::newRow("http, a host name") << QStringLiteral("http://updates.example.org/v") << true;
+    QTest::newRow("https, a host name and port") << QStringLiteral("https://updates.example.org:8443/v") << true;
+    QTest::newRow("an address that is not loopback") << QStringLiteral("http://192.0.2.7/v") << true;
+    QTest::newRow("a name that starts like localhost") << QStringLiteral("http://localhostfoo.example/v") << true;
+    QTest::newRow("localhost") << QStringLiteral("http://localhost:8080/v") << false;
+    QTest::newRow("a name below localhost") << QStringLiteral("https://updates.localhost/v") << true;
+    QTest::newRow("localhost. and more") << QStringLiteral("http://localhost.localdomain/v") << false;
+    QTest::newRow("127.0.0.1") << QStringLiteral("http://127.0.0.1:29417/v") << false;
+    QTest::newRow("another loopback address") << QStringLiteral("http://127.8.9.10/v") << false;
+    QTest::newRow("IPv6 loopback") << QStringLiteral("https://[::1]:8443/v") << false;
+    QTest::newRow("a data URL") << QStringLiteral("data:,last: 40100 rev2") << false;
+}
+
+void TestUpdateProxy::lookupNeeded()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, needed);
+    QCOMPARE(lic::proxyLookupNeeded(QUrl(url)), needed);
+    // As Qt decides, with an application proxy that would take anything.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("192.0.2.1"), 3128));
+    const QList<QNetworkProxy> qtChoice = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(url)));
+    if (url.startsWith(QLatin1String("http")))
+        QCOMPARE(qtChoice.value(0).type() == QNetworkProxy::HttpProxy, needed);
 }
 
 enum Proxy { Environment, UpperCaseEnvironment, ApplicationProxy };
