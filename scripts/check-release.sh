@@ -167,7 +167,7 @@ include/quellvantor_lic.h
 $dlls"
   verify "holds the DLL and the DLLs it needs, header, names list, CMake package, licence and notices" \
     same_lines "$(sort <<<"$zip_files")" "$(cd "$bundle" && find . -type f | sed 's,^\./,,' | sort)"
-  verify "its comment names the server" sh -c "unzip -z '$check/a/$zip.zip' | grep -Fx 'Update server: http://$address/lastQuellvantorVersion.txt'"
+  verify "its comment names the server" sh -c "unzip -z '$check/a/$zip.zip' | grep -Fx 'Update server: $scheme://$address/lastQuellvantorVersion.txt'"
   objdump=x86_64-w64-mingw32-objdump
   stripped() {
     local dll
@@ -229,7 +229,7 @@ FileVersion: $version
 ProductVersion: $version
 OriginalFilename: quellvantorLic.dll
 LegalCopyright: Copyright (c) 2026 Quellvantor Robotics. MIT License.
-Comments: Asks http://$address/lastQuellvantorVersion.txt for updates." "$fields"
+Comments: Asks $scheme://$address/lastQuellvantorVersion.txt for updates." "$fields"
   }
   verify "Windows reads the version, maker and server from the version resource (Wine)" version_resource
 
