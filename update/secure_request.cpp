@@ -1,5 +1,7 @@
 #include "secure_request.h"
 
+#include "build_settings.h"
+
 #include <QByteArray>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
@@ -38,6 +40,16 @@ std::string versionFileUrl(bool https, const std::string& address)
 QList<QSslCertificate> certificatesFromPem(const std::string& pem)
 {
     return QSslCertificate::fromData(QByteArray::fromStdString(pem), QSsl::Pem);
+}
+
+TrustedCas trustedCas(const std::string& pem)
+{
+    return {!pem.empty(), certificatesFromPem(pem)};
+}
+
+TrustedCas builtInTrustedCas()
+{
+    return trustedCas(lic::pinnedCaCertificates());
 }
 
 bool secureRequest(QNetworkRequest& request, bool pinning, const QList<QSslCertificate>& pinned)

@@ -18,6 +18,16 @@ std::string versionFileUrl(bool https, const std::string& address);
 // The certificates of a PEM text; none for an empty or broken one.
 QList<QSslCertificate> certificatesFromPem(const std::string& pem);
 
+// What an https check trusts: the system's roots, or when `pinning` only
+// `certificates` (which may have come out empty).
+struct TrustedCas {
+    bool pinning = false;
+    QList<QSslCertificate> certificates;
+};
+TrustedCas trustedCas(const std::string& pem);
+// Those the plug-in was built with.
+TrustedCas builtInTrustedCas();
+
 // Gives a request to an https address a TLS configuration of its own: a
 // copy of Qt's default with the server always verified, TLS 1.2 or later
 // and, when `pinning`, the `pinned` CA certificates as the only ones

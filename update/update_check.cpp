@@ -158,9 +158,8 @@ void CUpdateCheck::sendRequest()
     // thread, without bound and past an abort; the bytes as sent can be
     // counted and cut off.
     request.setRawHeader("Accept-Encoding", "identity");
-    const std::string caCertificates = trustedCaCertificates ? *trustedCaCertificates : lic::pinnedCaCertificates();
-    const QList<QSslCertificate> pinned = lic::certificatesFromPem(caCertificates);
-    if (!lic::secureRequest(request, !caCertificates.empty(), pinned)) {
+    const QList<QSslCertificate> pinned = trustedCas.certificates;
+    if (!lic::secureRequest(request, trustedCas.pinning, pinned)) {
         // Never sent, and never over plain HTTP instead: failed, through the
         // event loop like every outcome.
         QMetaObject::invokeMethod(this, [this] { failBeforeReply(); }, Qt::QueuedConnection);
@@ -241,7 +240,7 @@ void CUpdateCheck::failBeforeReply()
 
 void CUpdateCheck::trustOnly(const std::string& caCertificates)
 {
-    trustedCaCertificates = caCertificates;
+    trustedCas = lic::trustedCas(caCertificates);
 }
 
 // The objects of a handled request. A live manager keeps Qt's network

@@ -3,6 +3,7 @@
 // the host at most once a week. Lives on the host's main thread; never waits.
 #pragma once
 
+#include "secure_request.h"
 #include "vclock.h"
 
 #include <QList>
@@ -13,7 +14,6 @@
 #include <QtGlobal>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 class QNetworkAccessManager;
@@ -105,8 +105,9 @@ private:
     QTimer* timer = nullptr;
     // The proxy lookup the request waits for, where it runs apart.
     std::unique_ptr<lic::ProxyLookup> proxyLookup;
-    // The CA certificates an https check trusts alone, when not the build's.
-    std::optional<std::string> trustedCaCertificates;
+    // What an https check trusts, parsed once for the checker: a parse
+    // costs more than the rest of a due phase 6.
+    lic::TrustedCas trustedCas = lic::builtInTrustedCas();
     // The reply brought more than a version file can be and was aborted.
     bool replyCut = false;
     int variant;
