@@ -16,9 +16,13 @@ WEBSITE_ADDRESS ?=
 MAKER_NAME ?=
 # OFF builds the plug-in without its update check.
 LIC_UPDATE_CHECK ?=
+# ON asks the server over HTTPS; LIC_UPDATE_CA=ca.pem then trusts only the
+# CA certificates in that file.
+LIC_UPDATE_HTTPS ?=
+LIC_UPDATE_CA ?=
 # The .deb's maintainer, "Name <address>"; unset, MAKER_NAME alone.
 MAINTAINER ?=
-export WEBSITE_ADDRESS MAKER_NAME LIC_UPDATE_CHECK MAINTAINER
+export WEBSITE_ADDRESS MAKER_NAME LIC_UPDATE_CHECK LIC_UPDATE_HTTPS LIC_UPDATE_CA MAINTAINER
 # make release only: a gpg key to sign SHA256SUMS with, and a PKCS#12 file
 # with its password to sign the Windows DLL with (Authenticode, detached).
 SIGN_KEY ?=

@@ -65,13 +65,17 @@ int main(int argc, char** argv)
         bench::registerStartBenchmarks(plugin);
         bench::registerPhase6Benchmarks(plugin);
         bench::registerReplyBenchmarks();
+        bench::registerPhase6HttpsBenchmarks();
         benchmark::RunSpecifiedBenchmarks(&reporter);
+        bench::endPhase6HttpsBenchmarks();
         // Phase 5 before the plug-in goes: its timer and replies must not
         // outlive the code that handles them.
         plugin.licPlugin_run(5);
         plugin.simEnd();
     }
     for (const std::string& line : bench::goalLines(reporter))
+        std::cout << line << '\n';
+    for (const std::string& line : bench::measurementLines())
         std::cout << line << '\n';
     benchmark::Shutdown();
     return 0;

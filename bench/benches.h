@@ -21,5 +21,9 @@ void registerQueryBenchmarks(PluginLibrary& plugin);
 void registerStartBenchmarks(PluginLibrary& plugin);
 void registerPhase6Benchmarks(PluginLibrary& plugin);
 void registerReplyBenchmarks();
+// Phase 6 over HTTPS through a plug-in of its own, loaded on first use;
+// the end releases it and its server.
+void registerPhase6HttpsBenchmarks();
+void endPhase6HttpsBenchmarks();
 
 } // namespace bench

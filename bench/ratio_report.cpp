@@ -12,6 +12,12 @@ std::vector<Goal>& goalList()
     return list;
 }
 
+std::vector<std::string>& measurementList()
+{
+    static std::vector<std::string> list;
+    return list;
+}
+
 double secondsPerIteration(const benchmark::BenchmarkReporter::Run& run)
 {
     return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
@@ -27,6 +33,18 @@ void addGoal(Goal goal)
 const std::vector<Goal>& goals()
 {
     return goalList();
+}
+
+void addMeasurement(const std::string& name, double value, const std::string& unit, double goal)
+{
+    char line[512];
+    std::snprintf(line, sizeof line, "%s %.1f %s goal %g %s", name.c_str(), value, unit.c_str(), goal, unit.c_str());
+    measurementList().emplace_back(line);
+}
+
+const std::vector<std::string>& measurementLines()
+{
+    return measurementList();
 }
 
 void RecordingReporter::ReportRuns(const std::vector<Run>& runs)

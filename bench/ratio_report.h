@@ -49,4 +49,9 @@ private:
 // One line per goal; "ratio n/a" with the reason when a side is missing.
 std::vector<std::string> goalLines(const RecordingReporter& reporter);
 
+// A figure that has no floor to be compared with, such as a longest wait:
+// printed as "NAME X UNIT goal Y UNIT" after the goal lines, never judged.
+void addMeasurement(const std::string& name, double value, const std::string& unit, double goal);
+const std::vector<std::string>& measurementLines();
+
 } // namespace bench

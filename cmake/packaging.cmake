@@ -22,7 +22,7 @@ at start-up: it gives the host its product identity and checks once a day
 for a newer version. ${lic_description_common}
 
 This build asks for updates at
-http://${WEBSITE_ADDRESS}/lastQuellvantorVersion.txt
+${lic_update_scheme}://${WEBSITE_ADDRESS}/lastQuellvantorVersion.txt
 (maker: ${MAKER_NAME}).")
 else()
   set(CPACK_DEBIAN_PLUGIN_DESCRIPTION "identity plug-in for the Quellvantor host, no update check

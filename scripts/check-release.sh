@@ -112,7 +112,8 @@ cache=build-release/CMakeCache.txt
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$cache")
 address=$(sed -n 's/^WEBSITE_ADDRESS:STRING=//p' "$cache")
 maker=$(sed -n 's/^MAKER_NAME:STRING=//p' "$cache")
-ident="quellvantorLic $version asks http://$address/lastQuellvantorVersion.txt"
+scheme=$(sed -n 's/^LIC_UPDATE_HTTPS:BOOL=\(ON\|TRUE\|YES\|Y\|1\)$/https/Ip' "$cache" | grep . || echo http)
+ident="quellvantorLic $version asks $scheme://$address/lastQuellvantorVersion.txt"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 arch=$(dpkg --print-architecture)
 deb=quellvantor-lic_${version}_$arch.deb
@@ -197,7 +198,7 @@ verify "the -dbgsym package holds the debug file by build id, its licence, notic
 ./usr/share/doc/quellvantor-lic-dbgsym/THIRD-PARTY-NOTICES
 ./usr/share/doc/quellvantor-lic-dbgsym/changelog.gz
 ./usr/share/doc/quellvantor-lic-dbgsym/copyright" "$(deb_listing "$check/a/$dbgsym")"
-verify "its description names the server" sh -c "dpkg-deb -f '$check/a/$deb' Description | grep -F 'http://$address/'"
+verify "its description names the server" sh -c "dpkg-deb -f '$check/a/$deb' Description | grep -F '$scheme://$address/'"
 verify "depends on the system's Qt Core and Network (dpkg-shlibdeps)" \
   sh -c "dpkg-deb -f '$check/a/$deb' Depends | grep -E 'libqt5core5a.*libqt5network5'"
 verify "the -dbgsym package depends on exactly its plug-in's version" \
@@ -238,7 +239,7 @@ verify "gdb finds one from the .tar.gz's prefix, by build id, wherever it is unp
 verify "it exports exactly the entry points" \
   tests/frame/exported_symbols.sh "$plugin" tests/frame/exported_symbols.txt nm -D --defined-only
 verify "strings finds its version and server" sh -c "strings -a '$plugin' | grep -Fx '$ident'"
-verify "BUILD-INFO names the server" grep -Fx "Update server: http://$address/lastQuellvantorVersion.txt" \
+verify "BUILD-INFO names the server" grep -Fx "Update server: $scheme://$address/lastQuellvantorVersion.txt" \
   "$root/usr/share/doc/quellvantor-lic/BUILD-INFO"
 objcopy --decompress-debug-sections "$debug" "$check/plain.debug"
 verify "no build folder in the installed files or the debug information" \
@@ -324,7 +325,7 @@ include/quellvantor_lic_version.h
 $dlls"
   verify "holds the DLL and the DLLs it needs, headers, names list, CMake package, README, example host, licence and notices" \
     same_lines "$(sort <<<"$zip_files")" "$(cd "$bundle" && find . -type f | sed 's,^\./,,' | sort)"
-  verify "its comment names the server" sh -c "unzip -z '$check/a/$zip.zip' | grep -Fx 'Update server: http://$address/lastQuellvantorVersion.txt'"
+  verify "its comment names the server" sh -c "unzip -z '$check/a/$zip.zip' | grep -Fx 'Update server: $scheme://$address/lastQuellvantorVersion.txt'"
   objdump=x86_64-w64-mingw32-objdump
   stripped() {
     local dll
@@ -404,7 +405,7 @@ Comments: $3" "$fields"
   }
   verify "Windows reads the version, maker and server from the version resource (Wine)" \
     version_resource "$bundle" "Quellvantor identity and update plug-in" \
-    "Asks http://$address/lastQuellvantorVersion.txt for updates."
+    "Asks $scheme://$address/lastQuellvantorVersion.txt for updates."
 
   run_windows_host() {
     # As a host developer: the Qt the plug-in's DLLs come from, as make

@@ -6,12 +6,13 @@ set -euo pipefail
 
 # The plug-in, the stand-in hosts and the demo (fonts-dejavu-core: text in
 # the demo's window; zlib1g-dev: the compressed replies of the update
-# check's tests). Callers name what else they need: the hardening checks
+# check's tests; openssl: the certificates of its TLS tests, made at build
+# time). Callers name what else they need: the hardening checks
 # clang, its runtime (libFuzzer, sanitizers) and valgrind; make bench
 # libbenchmark-dev; make release dpkg-dev, file, zip, unzip and python3 (and
 # gnupg or osslsigncode to sign), and its check in make test lintian, gdb,
-# gnupg, osslsigncode, openssl and Debian's SPDX lists too.
-packages=(cmake make g++ pkg-config qtbase5-dev libboost-dev zlib1g-dev binutils fonts-dejavu-core "$@")
+# gnupg, osslsigncode and Debian's SPDX lists too.
+packages=(cmake make g++ pkg-config qtbase5-dev libboost-dev zlib1g-dev openssl binutils fonts-dejavu-core "$@")
 
 missing=()
 for package in "${packages[@]}"; do

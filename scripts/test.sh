@@ -46,6 +46,9 @@ fi
 # The release packages, built twice and checked (the Windows half unless
 # SKIP_WINDOWS=1).
 suite_run "release packages" "$build/release-check.log" -- scripts/check-release.sh
+# Release plug-ins over HTTPS with a CA of the tests' own, against its TLS
+# server (the Windows one unless SKIP_WINDOWS=1).
+suite_run "release over HTTPS" "$build/release-https-check.log" -- scripts/check-release-https.sh
 
 if [ -x scripts/hardening.sh ] && [ "${SKIP_HARDENING:-0}" != 1 ]; then
   scripts/hardening.sh

@@ -7,7 +7,8 @@
 #        scripts/windows.sh plugin   builds quellvantorLic.dll and puts it with
 #                                    the DLLs it needs in $WINDOWS_BUILD_DIR/quellvantorLic/
 # Environment: WINDOWS_BUILD_DIR (default build-windows), JOBS, and the build
-# settings WEBSITE_ADDRESS, MAKER_NAME and LIC_UPDATE_CHECK (scripts/configure.sh).
+# settings WEBSITE_ADDRESS, MAKER_NAME, LIC_UPDATE_CHECK, LIC_UPDATE_HTTPS and
+# LIC_UPDATE_CA (scripts/configure.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/suite_report.sh
@@ -28,7 +29,7 @@ jobs=${JOBS:-$(nproc)}
 # One build folder for both: the plug-in alone builds only its own target.
 # Of the configure's output only the server the plug-in asks.
 scripts/configure.sh "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DLIC_WINDOWS_QT_PREFIX="$prefix" -DBUILD_TESTING=ON ${CMAKE_ARGS:-} | sed -n '/ asks http:/p'
+  -DLIC_WINDOWS_QT_PREFIX="$prefix" -DBUILD_TESTING=ON ${CMAKE_ARGS:-} | sed -n '/^-- quellvantorLic /p'
 if [ "$mode" = plugin ]; then
   cmake --build "$build" -j "$jobs" --target quellvantorLic_bundle
   echo "The Windows plug-in and the DLLs it needs: $build/quellvantorLic/"

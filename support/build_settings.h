@@ -8,5 +8,10 @@ namespace lic {
 const char* webSiteAddress();
 // The maker's name in the about text.
 const char* makerName();
+// Whether the update check asks its server over HTTPS (else plain HTTP).
+bool updateOverHttps();
+// PEM text of the only CA certificates the HTTPS check trusts; empty when
+// it trusts the system's roots.
+const char* pinnedCaCertificates();
 
 } // namespace lic

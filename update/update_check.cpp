@@ -4,6 +4,8 @@
 #include "check_outcome.h"
 #include "console.h"
 #include "network_library.h"
+#include "proxy_lookup.h"
+#include "secure_request.h"
 #include "state_file.h"
 #include "vclock.h"
 #include "version_file.h"
@@ -11,6 +13,7 @@
 
 #include <QByteArray>
 #include <QLoggingCategory>
+#include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QStandardPaths>
@@ -36,7 +39,7 @@ std::string userStateFilePath(const std::string& userDataFolder)
 
 std::string defaultVersionFileUrl()
 {
-    return std::string("http://") + lic::webSiteAddress() + "/lastQuellvantorVersion.txt";
+    return lic::versionFileUrl(lic::updateOverHttps(), lic::webSiteAddress());
 }
 
 void appendPiece(std::string& url, const QString& piece)
@@ -62,8 +65,7 @@ CUpdateCheck::~CUpdateCheck()
         timer->stop();
     // Completes an unfinished reply at once: replyFinished runs from here,
     // records the failed check and releases the request itself.
-    if (reply)
-        reply->abort();
+    abortRequest();
     // What an abort that could not complete the reply at once left behind.
     releaseRequest();
     if (checkPending)
@@ -156,6 +158,25 @@ void CUpdateCheck::sendRequest()
     // thread, without bound and past an abort; the bytes as sent can be
     // counted and cut off.
     request.setRawHeader("Accept-Encoding", "identity");
+    const QList<QSslCertificate> pinned = trustedCas.certificates;
+    if (!lic::secureRequest(request, trustedCas.pinning, pinned)) {
+        // Never sent, and never over plain HTTP instead: failed, through the
+        // event loop like every outcome.
+        QMetaObject::invokeMethod(this, [this] { failBeforeReply(); }, Qt::QueuedConnection);
+        return;
+    }
+    proxyLookup = lic::ProxyLookup::start(request.url(), this, [this, request, pinned](const QList<QNetworkProxy>& proxies) {
+        proxyLookup.reset();
+        // Taken by the manager: get() then looks nothing up itself.
+        networkManager->setProxyFactory(new lic::FoundProxies(proxies));
+        sendGet(request, pinned);
+    });
+    if (!proxyLookup)
+        sendGet(request, pinned);
+}
+
+void CUpdateCheck::sendGet(const QNetworkRequest& request, const QList<QSslCertificate>& pinned)
+{
     reply = networkManager->get(request);
     // Qt stops reading from the socket while this much waits unread, and
     // may stop a socket read or so short of it: with twice the limit an
@@ -173,6 +194,53 @@ void CUpdateCheck::sendRequest()
 #else
     connect(reply, QOverload<QNetworkReply::NetworkError>::of(&QNetworkReply::error), this, &CUpdateCheck::slotError);
 #endif
+    // Before any byte of the request goes out: a chain that verified only
+    // through a root the pin leaves out ends the check. Direct, so that no
+    // reply can finish first.
+    if (!pinned.isEmpty()) {
+        connect(reply, &QNetworkReply::encrypted, this, [this, pinned] {
+            if (reply && !lic::chainReachesPinnedCa(reply->sslConfiguration().peerCertificateChain(), pinned))
+                reply->abort();
+        });
+    }
+}
+
+// Ends the request now: an unfinished reply completes at once as failed (a
+// finished one ignores this), and a request still waiting to go out fails.
+void CUpdateCheck::abortRequest()
+{
+    if (reply)
+        reply->abort();
+    else if (requestOutstanding)
+        failBeforeReply();
+}
+
+// The failed outcome of a request that got no reply: it could not be made
+// safely, or its proxy was still being looked up when the check ended.
+void CUpdateCheck::failBeforeReply()
+{
+    if (!requestOutstanding || reply)
+        return;
+    try {
+        requestOutstanding = false;
+        const float now = currentTime();
+        const lic::CheckOutcome outcome
+            = lic::checkOutcome(false, std::string_view(), hostVersion, hostRevision, now, lastNotificationTime,
+                                notificationPeriod);
+        if (outcome.opensWindow) {
+            lastNotificationTime = now;
+            pendingMessage = outcome.notification;
+        }
+        lic::consolePrint("%s", outcome.printed.c_str());
+        recordCheck(now);
+        releaseRequest();
+    } catch (...) {
+    }
+}
+
+void CUpdateCheck::trustOnly(const std::string& caCertificates)
+{
+    trustedCas = lic::trustedCas(caCertificates);
 }
 
 // The objects of a handled request. A live manager keeps Qt's network
@@ -197,6 +265,7 @@ void CUpdateCheck::releaseRequest()
     timer = nullptr;
     reply = nullptr;
     networkManager = nullptr;
+    proxyLookup.reset();
 }
 
 std::string CUpdateCheck::takePendingMessage()
@@ -277,10 +346,7 @@ void CUpdateCheck::handleTimeOut()
 {
     try {
         timer->stop();
-        // An unfinished reply completes at once as failed; a finished one
-        // ignores this.
-        if (reply)
-            reply->abort();
+        abortRequest();
     } catch (...) {
     }
 }

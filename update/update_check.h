@@ -3,16 +3,25 @@
 // the host at most once a week. Lives on the host's main thread; never waits.
 #pragma once
 
+#include "secure_request.h"
 #include "vclock.h"
 
+#include <QList>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QObject>
+#include <QSslCertificate>
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QNetworkAccessManager;
 class QTimer;
+
+namespace lic {
+class ProxyLookup;
+}
 
 class CUpdateCheck : public QObject
 {
@@ -47,6 +56,10 @@ public:
     // The waiting notification, once; empty on every other call.
     std::string takePendingMessage();
 
+    // An https check trusts only the CA certificates of this PEM text, in
+    // place of those the plug-in was built with (tests use their own CA).
+    void trustOnly(const std::string& caCertificates);
+
     static std::string getVersionString(int version);
 
 private slots:
@@ -63,6 +76,9 @@ private:
     void recordCheck(float now);
     float currentTime() const;
     void sendRequest();
+    void sendGet(const QNetworkRequest& request, const QList<QSslCertificate>& pinned);
+    void abortRequest();
+    void failBeforeReply();
     void cutOversizedReply(qint64 bytesReceived, qint64 bytesAnnounced);
     void releaseRequest();
 
@@ -87,6 +103,11 @@ private:
     QNetworkAccessManager* networkManager = nullptr;
     QNetworkReply* reply = nullptr;
     QTimer* timer = nullptr;
+    // The proxy lookup the request waits for, where it runs apart.
+    std::unique_ptr<lic::ProxyLookup> proxyLookup;
+    // What an https check trusts, parsed once for the checker: a parse
+    // costs more than the rest of a due phase 6.
+    lic::TrustedCas trustedCas = lic::builtInTrustedCas();
     // The reply brought more than a version file can be and was aborted.
     bool replyCut = false;
     int variant;

@@ -8,7 +8,10 @@
  * Rules for every function below:
  *   Thread     Call them on the host's main thread, the one that owns the
  *              QCoreApplication (or QApplication) and runs its event loop,
- *              one call at a time. Nothing is locked.
+ *              one call at a time. Nothing is locked. On Windows the update
+ *              check looks its proxy up on a short-lived thread of its own
+ *              (see licPlugin_run), which calls nothing of the host's but
+ *              the application proxy factory it may have set.
  *   Texts      Every text answer is a new block of exactly length + 1 bytes
  *              from C++ new[], 8-bit, zero-terminated and never null; an
  *              empty answer is a one-byte block. The caller owns it and
@@ -118,7 +121,12 @@ LIC_EXPORT void licPlugin_setHld(void* mainWindow);
  *   4  creates the update checker (an earlier one is ended first).
  *   6  checks for an update when a day has passed since the last check:
  *      prints "Checking for an updated Quellvantor version...", sends one
- *      HTTP GET and returns at once. The reply, and the 2-second deadline,
+ *      GET, over HTTPS in a plug-in built with LIC_UPDATE_HTTPS=ON (else
+ *      plain HTTP), and returns at once. On Windows the system's proxy
+ *      lookup (Internet Options, WPAD) runs on a thread of its own first,
+ *      never on the host's; one still running at the deadline fails the
+ *      check. A server certificate that does not verify, or a Qt without
+ *      TLS, fails an HTTPS check. The reply, and the 2-second deadline,
  *      arrive through the host's Qt event loop, which must run: phases 4 to
  *      6 need the host's application object to exist, and without a
  *      running event loop no outcome comes before phase 5. Also sets Qt's
@@ -126,7 +134,9 @@ LIC_EXPORT void licPlugin_setHld(void* mainWindow);
  *      any rules set with QLoggingCategory::setFilterRules before.
  *   5  ends the update checker. An outstanding request is aborted (its
  *      failed text is printed) and recorded as the day's check. Call it
- *      before the library is unloaded.
+ *      before the library is unloaded. It never waits for a proxy lookup
+ *      still running on Windows: the plug-in then stays mapped after its
+ *      unload until the lookup ends, and goes by itself.
  * Every other phase does nothing. */
 LIC_EXPORT void licPlugin_run(int phase);
 

@@ -41,6 +41,7 @@ public:
 
     // Port 0 takes an ephemeral one.
     bool listen(quint16 port = 0) { return server.listen(QHostAddress::LocalHost, port); }
+    bool listen(const QHostAddress& address) { return server.listen(address, 0); }
     quint16 port() const { return server.serverPort(); }
     QByteArray url(const QByteArray& path) const
     {

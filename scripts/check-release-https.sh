@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The release check of the update check over HTTPS, in make test. Builds the
+# plug-in alone as a release does (RelWithDebInfo, reproducible), for Linux
+# and for Windows (SKIP_WINDOWS=1 leaves Windows out), with
+# WEBSITE_ADDRESS=127.0.0.1:<port> LIC_UPDATE_HTTPS=ON LIC_UPDATE_CA=<the
+# tests' CA>, and shows that each completes a check against a TLS server
+# with a certificate from that CA, the version file's text byte for byte,
+# and fails one against a certificate from another CA. The host, the server
+# and the certificates come from the test builds (BUILD_DIR, default build,
+# and WINDOWS_BUILD_DIR, default build-windows, whose Wine prefix it reuses).
+# Environment: JOBS, SKIP_WINDOWS, RELEASE_HTTPS_DIR (default
+# build-release-https), LIC_RELEASE_HTTPS_PORT (default 29450).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export LC_ALL=C
+
+build=${BUILD_DIR:-build}
+windows_build=${WINDOWS_BUILD_DIR:-build-windows}
+check=${RELEASE_HTTPS_DIR:-build-release-https}
+jobs=${JOBS:-$(nproc)}
+port=${LIC_RELEASE_HTTPS_PORT:-29450}
+address=127.0.0.1:$port
+mkdir -p "$check"
+check=$(cd "$check" && pwd)
+
+# What the test build makes: the certificates, the TLS server, the host and
+# the stand-in host library.
+cmake --build "$build" -j "$jobs" --target lic_tls_certificates lic_tls_server lic_check_host stand_in_hosts \
+  -- --no-print-directory >/dev/null
+tls=$PWD/$build/tests/update/tls
+server=$PWD/$build/tests/update/tls-server/lic_tls_server
+
+# release_plugin <build folder> <target> <cmake options...>: the plug-in alone, as
+# scripts/release.sh configures it, for the test server and CA.
+release_plugin() {
+  local folder=$1 target=$2
+  shift 2
+  WEBSITE_ADDRESS=$address LIC_UPDATE_HTTPS=ON LIC_UPDATE_CA=$tls/ca.pem \
+    scripts/configure.sh "$folder" --no-warn-unused-cli -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+    -DLIC_BUILD_DEMO=OFF -DLIC_REPRODUCIBLE_BUILD=ON "$@" | sed -n '/^-- quellvantorLic /p'
+  cmake --build "$folder" -j "$jobs" --target "$target" -- --no-print-directory >/dev/null
+}
+
+passed=0
+failed=0
+pid_file=$check/server.pid
+stop_server() {
+  if [ -f "$pid_file" ]; then
+    kill "$(cat "$pid_file")" 2>/dev/null || true
+    rm -f "$pid_file"
+  fi
+}
+trap stop_server EXIT
+
+newer="Checking for an updated Quellvantor version...
+A new Quellvantor version is available for download: Quellvantor V4.1.0
+
+Main changes in that version:
+Faster dynamics
+New scene browser
+
+Please visit $address to download the last Quellvantor version."
+failed_text="Checking for an updated Quellvantor version...
+Failed checking whether this Quellvantor version is up-to-date.
+Please visit $address to verify
+that you are running the last Quellvantor version."
+
+# check_with <what> <certificate> <expected> <host folder> <command...>: one
+# check through the host, the server showing that certificate.
+check_with() {
+  local what=$1 certificate=$2 expected=$3 folder=$4
+  shift 4
+  stop_server
+  "$server" --pid-file "$pid_file" --idle-seconds 120 "$port:$tls/$certificate.pem:$tls/$certificate.key"
+  rm -f "$folder/updtChck.dat"
+  local out status=0
+  out=$("$@" 2>"$check/host.log" | tr -d '\r') || status=$?
+  rm -f "$folder/updtChck.dat"
+  if [ "$out" = "$(printf 'lic: 1\n%s' "$expected")" ]; then
+    passed=$((passed + 1))
+    echo "  ok    $what"
+  else
+    failed=$((failed + 1))
+    echo "  FAIL  $what (status $status)"
+    printf '%s\n' "$out" | sed 's/^/        /'
+    sed 's/^/        /' "$check/host.log" | head -n 20
+  fi
+}
+
+echo "Release plug-ins over HTTPS, trusting only the tests' CA:"
+release_plugin "$check/linux" quellvantorLic
+linux_plugin=$check/linux/plugin/libquellvantorLic.so
+host=$PWD/$build/tests/update/check_host/lic_check_host
+hosts=$PWD/$build/hosts/complete
+run_linux() { (cd "$hosts" && "$host" "$linux_plugin"); }
+check_with "Linux: a certificate from that CA completes the check" valid "$newer" "${host%/*}" run_linux
+check_with "Linux: a certificate from another CA fails it" foreign "$failed_text" "${host%/*}" run_linux
+
+if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
+  prefix=$(scripts/windows-qt.sh | tail -n 1)
+  release_plugin "$check/windows" quellvantorLic_bundle -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DLIC_WINDOWS_QT_PREFIX="$prefix"
+  cmake --build "$windows_build" -j "$jobs" --target lic_check_host stand_in_hosts -- --no-print-directory >/dev/null
+  windows_plugin=Z:$check/windows/quellvantorLic/quellvantorLic.dll
+  windows_host=$PWD/$windows_build/tests/update/check_host/lic_check_host.exe
+  windows_hosts=$PWD/$windows_build/hosts/complete
+  wine_prefix=$(mkdir -p "$windows_build/wine" && cd "$windows_build/wine" && pwd)
+  run_windows() {
+    (cd "$windows_hosts" && WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+      /usr/lib/wine/wine64 "$windows_host" "$windows_plugin" </dev/null)
+  }
+  check_with "Windows: a certificate from that CA completes the check" valid "$newer" "${windows_host%/*}" run_windows
+  check_with "Windows: a certificate from another CA fails it" foreign "$failed_text" "${windows_host%/*}" run_windows
+  WINEPREFIX=$wine_prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
+fi
+
+echo "release check over HTTPS: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
