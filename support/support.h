@@ -1,7 +1,8 @@
-// Support library: a file object, a byte archive over it, the folder of the
-// running program, the clock in seconds, console output and the settings
-// fixed at build time. Used by the update checker, the identity answers and
-// the plug-in frame; it builds on nothing of ours.
+// Support library: a file object, a byte archive over it, a small file
+// replaced whole, the folder of the running program, the clock in seconds,
+// console output and the settings fixed at build time. Used by the update
+// checker, the identity answers and the plug-in frame; it builds on nothing
+// of ours.
 #pragma once
 
 #include "build_settings.h"
@@ -10,3 +11,4 @@
 #include "vclock.h"
 #include "vfile.h"
 #include "vpath.h"
+#include "whole_file.h"
