@@ -85,4 +85,9 @@ bool stateFileWritable(const std::string& path)
     return WholeFile::couldReplace(path);
 }
 
+bool timesBelievable(float lastCheck, float lastNotification, float now, float checkPeriod, float notificationPeriod)
+{
+    return !(lastCheck > now + checkPeriod) && !(lastNotification > now + notificationPeriod);
+}
+
 } // namespace lic

@@ -23,4 +23,10 @@ bool writeStateFile(const std::string& path, float lastCheck, float lastNotifica
 // writing anything.
 bool stateFileWritable(const std::string& path);
 
+// Whether the times are ones this clock can have written: a last check more
+// than a checkPeriod ahead of now, or a window start more than a
+// notificationPeriod ahead, comes from a clock once set far ahead or from a
+// damaged file, and would keep the check from ever being due.
+bool timesBelievable(float lastCheck, float lastNotification, float now, float checkPeriod, float notificationPeriod);
+
 } // namespace lic
