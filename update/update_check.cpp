@@ -11,6 +11,7 @@
 #include "vpath.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -73,6 +74,11 @@ void CUpdateCheck::checkForUpdate()
     // Every phase 6 sets this one rule, due or not, in place of whatever
     // rules were set before (the host's own included): hosts may rely on it.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.network.ssl.warning=false"));
+    // Without an application object no reply and no deadline could ever be
+    // delivered: the request would hang until phase 5 recorded it as the
+    // day's failed check.
+    if (!QCoreApplication::instance())
+        return;
     // A second request would race the first for the same state file and
     // print two outcomes for one check.
     if (requestOutstanding)

@@ -46,6 +46,8 @@ public:
     // file could take the outcome, no check is made for the rest of the run,
     // and nothing is printed: it would be made again at every start of the
     // host. A check made in this run counts even where a write then fails.
+    // Without a QCoreApplication no reply could come: nothing is done but
+    // setting the rule.
     void checkForUpdate();
 
     // The waiting notification, once; empty on every other call.

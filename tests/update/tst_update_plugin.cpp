@@ -17,8 +17,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+#include <cstring>
 #include <memory>
 
 using namespace updatetest;
@@ -32,6 +34,28 @@ const char hostFolder[] = LIC_HOSTS_DIR "/complete";
 QString shown(const std::string& text)
 {
     return QString::fromLatin1(QByteArray::fromStdString(text).toPercentEncoding(" :.,-+"));
+}
+
+// Run with this argument, this program is a host without a Qt application
+// object: it loads the plug-in and runs phases 4, 6 and 5.
+const char noApplicationArgument[] = "--phase6-without-application";
+
+int runWithoutApplication()
+{
+    PluginLibrary plugin;
+    if (!plugin.load())
+        return 2;
+    {
+        WorkingDirectoryGuard guard(hostFolder);
+        if (!guard.entered() || plugin.simStart(nullptr, 0) != 1 || !plugin.initStandard())
+            return 3;
+    }
+    plugin.licPlugin_run(4);
+    plugin.licPlugin_run(6);
+    plugin.licPlugin_run(5);
+    plugin.simEnd();
+    plugin.unload();
+    return 0;
 }
 
 } // namespace
@@ -53,6 +77,9 @@ private slots:
     void otherEditionGetsNoNotification();
     void checkAfterVersionMismatch_data();
     void checkAfterVersionMismatch();
+    void threeStarts_data();
+    void threeStarts();
+    void phase6WithoutApplication();
 
 private:
     bool startPlugin(PluginLibrary& plugin, int variant = 1, int version = 40000);
@@ -80,6 +107,10 @@ void TestUpdatePlugin::init()
         QDir(stateFile).removeRecursively();
     QFile::remove(stateFile);
     QFile::remove(userStateFile);
+    // A file that took the place of the user's folder.
+    const QString userFolder = QFileInfo(userStateFile).path();
+    if (QFileInfo(userFolder).isFile())
+        QFile::remove(userFolder);
     QVERIFY(!QFileInfo::exists(stateFile));
     QVERIFY(!QFileInfo::exists(userStateFile));
     server.clearRequests();
@@ -310,5 +341,92 @@ void TestUpdatePlugin::checkAfterVersionMismatch()
     plugin.unload();
 }
 
-LIC_UPDATE_TEST_MAIN(TestUpdatePlugin)
+// Three starts of a host whose program folder cannot take the state file:
+// where the user's folder cannot either, no start sends a request or hands
+// over a notification (each would, with no record of the others); where it
+// can, the first start checks and the next two find its record.
+void TestUpdatePlugin::threeStarts_data()
+{
+    QTest::addColumn<bool>("userFolderWorks");
+    QTest::newRow("no place for the outcome") << false;
+    QTest::newRow("only the user's folder takes it") << true;
+}
+
+void TestUpdatePlugin::threeStarts()
+{
+    QFETCH(bool, userFolderWorks);
+    server.answer(versionPath, 200, "last: 40100 rev2\nchange Faster dynamics");
+    QVERIFY(QDir().mkpath(stateFile));
+    if (!userFolderWorks) {
+        QVERIFY(QDir(QFileInfo(userStateFile).path()).removeRecursively());
+        QVERIFY(QDir().mkpath(userDataFolder()));
+        QVERIFY(writeFile(QFileInfo(userStateFile).path(), "a file where the folder would be"));
+    }
+    const std::string newer = newerText(site, "4.1.0", "Faster dynamics");
+    int notifications = 0;
+    for (int start = 1; start <= 3; ++start) {
+        const bool checks = userFolderWorks && start == 1;
+        StdoutCapture capture;
+        PluginLibrary plugin;
+        QVERIFY(startPlugin(plugin));
+        plugin.licPlugin_run(4);
+        plugin.licPlugin_run(6);
+        std::string out;
+        if (checks) {
+            QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+        } else {
+            QTest::qWait(100);
+            out = capture.take();
+        }
+        if (!PluginLibrary::text(plugin.licPlugin_getStringVal(9)).empty())
+            ++notifications;
+        plugin.licPlugin_run(5);
+        plugin.simEnd();
+        plugin.unload();
+        QVERIFY(!PluginLibrary::isMapped());
+        out += capture.take();
+        const std::string expected = "lic: 1\n" + (checks ? checkingLine() + newer + "\n" : std::string());
+        QVERIFY2(out == expected, qPrintable(QStringLiteral("start %1: %2").arg(start).arg(shown(out))));
+    }
+    QCOMPARE(server.requests().size(), userFolderWorks ? 1 : 0);
+    QCOMPARE(notifications, userFolderWorks ? 1 : 0);
+    QCOMPARE(QFileInfo(userStateFile).isFile(), userFolderWorks);
+    QVERIFY(QFileInfo(stateFile).isDir());
+}
+
+// A host without a QCoreApplication: no reply could ever come, so phase 6
+// sends nothing, prints nothing and records nothing, and phase 5 has no
+// check to end.
+void TestUpdatePlugin::phase6WithoutApplication()
+{
+    server.answer(versionPath, 200, "last: 40100 rev2");
+    QProcess host;
+    host.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(noApplicationArgument)});
+    QVERIFY2(host.waitForStarted(), qPrintable(host.errorString()));
+    // The server lives on this thread: keep its event loop running meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(host.state() == QProcess::NotRunning, 30000);
+    QTest::qWait(50);
+    const QByteArray out = host.readAllStandardOutput().replace("\r\n", "\n");
+    const QByteArray err = host.readAllStandardError();
+    const QString seen = QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3")
+                             .arg(host.exitCode())
+                             .arg(QString::fromLocal8Bit(out), QString::fromLocal8Bit(err));
+    QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, qPrintable(seen));
+    QVERIFY2(out == "lic: 1\n" && err.isEmpty(), qPrintable(seen));
+    QCOMPARE(server.requests().size(), 0);
+    QVERIFY(!QFileInfo::exists(stateFile));
+    QVERIFY(!QFileInfo::exists(userStateFile));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], noApplicationArgument) == 0)
+        return runWithoutApplication();
+    UserDataFolder userData;
+    if (!userData.isValid())
+        return 1;
+    QCoreApplication app(argc, argv);
+    TestUpdatePlugin test;
+    return runTests(test, app.arguments());
+}
 #include "tst_update_plugin.moc"
