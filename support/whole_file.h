@@ -18,11 +18,14 @@ namespace WholeFile {
 // that a file shared by several users stays shared; a file that did not
 // exist gets the usual 0666 less the umask, and missing folders are made.
 // Where the new file cannot be made or renamed (the folder takes no new
-// file, or on Windows another process holds the old one open), the bytes
-// are written over the old file's own in place, without emptying it first,
-// unless it has a second hard link (the other name's bytes must stay).
+// file), the bytes are written over the old file's own in place, without
+// emptying it first, unless it has a second hard link (the other name's
+// bytes must stay). On Windows, where a reader cannot open a file while
+// another is moved over it, a file of one name is always written over in
+// place, and only a missing file or a second hard link gets a new file.
 // False when the bytes are not in the file; a write that the disk refuses
-// leaves the old file as it was. No file of ours is left beside it.
+// to a new file leaves the old one as it was. No file of ours is left
+// beside it.
 bool replace(const std::string& path, const char* bytes, std::size_t size);
 
 // Whether replace() could write at `path`, judged by permissions alone: the

@@ -76,39 +76,30 @@ HANDLE createBeside(const std::string& path, std::string& name)
     return nullptr;
 }
 
-enum class Moved { Done, NoMove, Failed };
-
-// NoMove where the new file could not be made or not moved over the old
-// one (another process holds it open); Failed where the bytes did not all go
-// out, which writing them over the old file would leave part old, part new.
 // The new file takes the folder's inherited permissions, as the old one did
 // when it was made there.
-Moved replaceByMove(const std::string& path, const char* bytes, std::size_t size)
+bool replaceByMove(const std::string& path, const char* bytes, std::size_t size)
 {
     std::string name;
     const HANDLE file = createBeside(path, name);
     if (!file)
-        return Moved::NoMove;
+        return false;
     bool ok = writeAll(file, bytes, size);
     ok = CloseHandle(file) && ok;
-    if (ok && MoveFileExA(name.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
-        return Moved::Done;
-    DeleteFileA(name.c_str());
-    return ok ? Moved::NoMove : Moved::Failed;
+    ok = ok && MoveFileExA(name.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+    if (!ok)
+        DeleteFileA(name.c_str());
+    return ok;
 }
 
-bool overwriteInPlace(const std::string& path, const char* bytes, std::size_t size)
+// Closes the file.
+bool overwriteInPlace(HANDLE file, const char* bytes, std::size_t size)
 {
-    DWORD links = 0;
-    const HANDLE file = openForWriting(path, links);
-    if (!file)
-        return false;
     LARGE_INTEGER length;
     LARGE_INTEGER end;
     end.QuadPart = static_cast<LONGLONG>(size);
-    bool ok = links == 1 && GetFileSizeEx(file, &length) && writeAll(file, bytes, size)
-        && (length.QuadPart <= end.QuadPart
-            || (SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file)));
+    bool ok = GetFileSizeEx(file, &length) && writeAll(file, bytes, size)
+        && (length.QuadPart <= end.QuadPart || (SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file)));
     ok = CloseHandle(file) && ok;
     return ok;
 }
@@ -131,22 +122,25 @@ bool folderTakesFiles(const std::string& folder)
 bool replace(const std::string& path, const char* bytes, std::size_t size)
 {
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (exists) {
-        if (attributes & notAFile)
-            return false;
-        DWORD links = 0;
-        const HANDLE file = openForWriting(path, links);
-        if (!file)
-            return false;
-        CloseHandle(file);
-    } else {
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
         makeFolders(folderOf(path));
+        return replaceByMove(path, bytes, size);
     }
-    const Moved moved = replaceByMove(path, bytes, size);
-    if (moved == Moved::Done)
-        return true;
-    return exists && moved == Moved::NoMove && overwriteInPlace(path, bytes, size);
+    if (attributes & notAFile)
+        return false;
+    DWORD links = 0;
+    const HANDLE file = openForWriting(path, links);
+    if (!file)
+        return false;
+    // A reader that opens the file while a new one is moved over it fails
+    // (the old one is on its way out), and would take it for damaged: a file
+    // of one name keeps its length when written over in place, and another
+    // process may hold it open meanwhile. Only a second name of another file
+    // gets a new file of its own.
+    if (links == 1)
+        return overwriteInPlace(file, bytes, size);
+    CloseHandle(file);
+    return replaceByMove(path, bytes, size);
 }
 
 bool couldReplace(const std::string& path)
