@@ -14,9 +14,9 @@ namespace WholeFile {
 
 // Writes a new file beside the one at `path`, checks that every byte went
 // out, and renames it over the old one. The new file takes the old one's
-// permission bits (and its owner and group where the system lets us), so
-// that a file shared by several users stays shared; a file that did not
-// exist gets the usual 0666 less the umask, and missing folders are made.
+// permission bits (and its group where we belong to it), so that a file
+// shared by several users stays shared; a file that did not exist gets the
+// usual 0666 less the umask, and missing folders are made.
 // Where the new file cannot be made or renamed (the folder takes no new
 // file), the bytes are written over the old file's own in place, without
 // emptying it first, unless it has a second hard link (the other name's

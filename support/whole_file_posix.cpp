@@ -79,17 +79,20 @@ Renamed replaceByRename(const std::string& path, const char* bytes, std::size_t 
     const int fd = createBeside(path, name);
     if (fd < 0)
         return Renamed::NoRename;
-    bool ok = true;
+    // The old file's group where we belong to it, and its bits; the owner
+    // stays us: a file given away could no longer be removed from a sticky
+    // folder. A file system without permission bits leaves the old file as
+    // the one that has them.
     if (old) {
-        // Only root may give the file to another user; anyone may give it a
-        // group they belong to. Where neither works it stays ours, with the
-        // old bits.
-        const bool owned = ::fchown(fd, old->st_uid, old->st_gid) == 0
-            || ::fchown(fd, static_cast<uid_t>(-1), old->st_gid) == 0;
-        (void)owned;
-        ok = ::fchmod(fd, old->st_mode & 0777) == 0;
+        const bool grouped = ::fchown(fd, static_cast<uid_t>(-1), old->st_gid) == 0;
+        (void)grouped;
+        if (::fchmod(fd, old->st_mode & 0777) != 0) {
+            ::close(fd);
+            ::unlink(name.c_str());
+            return Renamed::NoRename;
+        }
     }
-    ok = writeAll(fd, bytes, size) && ok;
+    bool ok = writeAll(fd, bytes, size);
     // A disk that refuses the bytes may say so only at close.
     ok = ::close(fd) == 0 && ok;
     if (ok && ::rename(name.c_str(), path.c_str()) == 0)

@@ -13,6 +13,9 @@ int permissionBits(const std::string& path);
 bool setPermissionBits(const std::string& path, int bits);
 // Sets the process's umask and gives the one before.
 int setUmask(int mask);
+// Gives the file to the user "nobody" and that user's group; false where
+// the system has no such user or lets no one here do it.
+bool giveToNobody(const std::string& path);
 
 // A second name for the file `target`; false when the system made none.
 bool makeHardLink(const std::string& target, const std::string& path);

@@ -1,5 +1,6 @@
 #include "file_attributes.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,12 @@ bool setPermissionBits(const std::string& path, int bits)
 int setUmask(int mask)
 {
     return static_cast<int>(::umask(static_cast<mode_t>(mask)));
+}
+
+bool giveToNobody(const std::string& path)
+{
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody && ::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid) == 0;
 }
 
 bool makeHardLink(const std::string& target, const std::string& path)

@@ -19,6 +19,11 @@ int setUmask(int)
     return -1;
 }
 
+bool giveToNobody(const std::string&)
+{
+    return false;
+}
+
 bool makeHardLink(const std::string& target, const std::string& path)
 {
     return CreateHardLinkA(path.c_str(), target.c_str(), nullptr);

@@ -3,6 +3,7 @@
 #include "file_attributes.h"
 #include "file_size_limit.h"
 #include "permission_overrides.h"
+#include "read_only_file.h"
 #include "special_file.h"
 #include "state_file.h"
 #include "update_test_support.h"
@@ -86,6 +87,8 @@ private slots:
     void hardLinkKeepsItsBytes();
     void overwrittenInPlace_data();
     void overwrittenInPlace();
+    void writableJudgedWithoutWriting_data();
+    void writableJudgedWithoutWriting();
     void permissionBits_data();
     void permissionBits();
     void waitingFifoWriterStaysWaiting();
@@ -291,25 +294,33 @@ void TestStateFile::hardLinkKeepsItsBytes()
     QCOMPARE(entries(install), QStringList{"updtChck.dat"});
 }
 
-// Where no new file can be put beside it, a state file that may be written
-// is written over in place: the same file, its 8 bytes, its permissions
-// kept. A shared install: a folder that takes no file from the user, a file
-// that every user may write. On Windows: another process holds it open.
+// Where no new file can be put beside it, or not renamed over it, a state
+// file that may be written is written over in place: the same file, its 8
+// bytes, its permissions kept. A shared install: a folder that takes no file
+// from the user, or a sticky folder of another user's where their file may
+// be written by all but not replaced. On Windows: another process holds it
+// open.
+enum InPlace { FolderTakesNone, StickyFolderOfAnother, HeldOpen };
+
 void TestStateFile::overwrittenInPlace_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<int>("bits"); // -1: as made
+    QTest::addColumn<int>("setup");
     QTest::addColumn<bool>("written");
+    const QByteArray eight = bytesOf(1.0f) + bytesOf(2.0f);
 #ifdef Q_OS_WIN
-    QTest::newRow("8 bytes, held open by another") << bytesOf(1.0f) + bytesOf(2.0f) << -1 << true;
-    QTest::newRow("100 bytes, held open by another") << QByteArray(100, 'x') << -1 << true;
+    QTest::newRow("8 bytes, held open by another") << eight << -1 << int(HeldOpen) << true;
+    QTest::newRow("100 bytes, held open by another") << QByteArray(100, 'x') << -1 << int(HeldOpen) << true;
 #else
-    QTest::newRow("shared: writable by all") << bytesOf(1.0f) + bytesOf(2.0f) << 0666 << true;
-    QTest::newRow("the owner's alone") << bytesOf(1.0f) + bytesOf(2.0f) << 0644 << true;
-    QTest::newRow("write-only") << bytesOf(1.0f) + bytesOf(2.0f) << 0200 << true;
-    QTest::newRow("damaged: 100 bytes") << QByteArray(100, 'x') << 0666 << true;
-    QTest::newRow("damaged: 3 bytes") << QByteArray(3, 'x') << 0666 << true;
-    QTest::newRow("read-only") << bytesOf(1.0f) + bytesOf(2.0f) << 0444 << false;
+    QTest::newRow("shared: writable by all") << eight << 0666 << int(FolderTakesNone) << true;
+    QTest::newRow("the owner's alone") << eight << 0644 << int(FolderTakesNone) << true;
+    QTest::newRow("write-only") << eight << 0200 << int(FolderTakesNone) << true;
+    QTest::newRow("damaged: 100 bytes") << QByteArray(100, 'x') << 0666 << int(FolderTakesNone) << true;
+    QTest::newRow("damaged: 3 bytes") << QByteArray(3, 'x') << 0666 << int(FolderTakesNone) << true;
+    QTest::newRow("read-only") << eight << 0444 << int(FolderTakesNone) << false;
+    QTest::newRow("another user's, writable by all, in their sticky folder")
+        << eight << 0666 << int(StickyFolderOfAnother) << true;
 #endif
 }
 
@@ -317,6 +328,7 @@ void TestStateFile::overwrittenInPlace()
 {
     QFETCH(QByteArray, before);
     QFETCH(int, bits);
+    QFETCH(int, setup);
     QFETCH(bool, written);
     const QString install = folder().filePath(QStringLiteral("install"));
     const QString state = install + QStringLiteral("/updtChck.dat");
@@ -324,20 +336,24 @@ void TestStateFile::overwrittenInPlace()
     QVERIFY(writeBytes(state, before));
     const unsigned long long identity = testlib::fileIdentity(local8(state));
     QVERIFY(identity != 0);
+    if (bits >= 0)
+        QVERIFY(testlib::setPermissionBits(local8(state), bits));
+    if (setup == FolderTakesNone)
+        QVERIFY(testlib::setPermissionBits(local8(install), 0555));
+    if (setup == StickyFolderOfAnother) {
+        QVERIFY(testlib::setPermissionBits(local8(install), 01777));
+        if (!testlib::giveToNobody(local8(state)) || !testlib::giveToNobody(local8(install)))
+            QSKIP("only root can give a file to another user");
+    }
     bool result = false;
     {
-#ifdef Q_OS_WIN
         // Qt shares its files for reading and writing, not for deleting.
         QFile holder(state);
-        QVERIFY(holder.open(QIODevice::ReadOnly));
-        result = lic::writeStateFile(local8(state), 4.0f, 8.0f);
-#else
-        QVERIFY(testlib::setPermissionBits(local8(state), bits));
-        QVERIFY(testlib::setPermissionBits(local8(install), 0555));
+        if (setup == HeldOpen)
+            QVERIFY(holder.open(QIODevice::ReadOnly));
         testlib::WithoutPermissionOverrides user;
-        QVERIFY(user.holds());
+        QVERIFY(user.holds() || setup == HeldOpen);
         result = lic::writeStateFile(local8(state), 4.0f, 8.0f);
-#endif
     }
     testlib::setPermissionBits(local8(install), 0755);
     QCOMPARE(result, written);
@@ -347,6 +363,113 @@ void TestStateFile::overwrittenInPlace()
     testlib::setPermissionBits(local8(state), 0644);
     QCOMPARE(readBytes(state), written ? bytesOf(4.0f) + bytesOf(8.0f) : before);
     QCOMPARE(entries(install), QStringList{"updtChck.dat"});
+}
+
+// Whether a write could succeed, judged from permissions without making or
+// writing anything, agrees with the write itself.
+enum Place {
+    WritableFile,
+    NoFile,
+    FoldersMissing,
+    BelowRegularFile,
+    FolderOfThatName,
+    SymbolicLink,
+    ReadOnlyInstall,
+    FileMayNotBeWritten,
+    NoFileFolderTakesNone,
+    FoldersMissingInOneThatTakesNone,
+    WritableFileFolderTakesNone,
+    HardLinkFolderTakesNone,
+    HardLinkFolderTakesFiles,
+};
+
+void TestStateFile::writableJudgedWithoutWriting_data()
+{
+    QTest::addColumn<int>("place");
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("a file that may be written") << int(WritableFile) << true;
+    QTest::newRow("no file, its folder there") << int(NoFile) << true;
+    QTest::newRow("no file, three folders missing") << int(FoldersMissing) << true;
+    QTest::newRow("below a regular file") << int(BelowRegularFile) << false;
+    QTest::newRow("a folder of that name") << int(FolderOfThatName) << false;
+    QTest::newRow("a symbolic link") << int(SymbolicLink) << false;
+    QTest::newRow("a read-only install") << int(ReadOnlyInstall) << false;
+    QTest::newRow("a hard link, the folder takes files") << int(HardLinkFolderTakesFiles) << true;
+#ifndef Q_OS_WIN
+    QTest::newRow("a file that may not be written (0444)") << int(FileMayNotBeWritten) << false;
+    QTest::newRow("no file, the folder takes none") << int(NoFileFolderTakesNone) << false;
+    QTest::newRow("folders missing below one that takes none") << int(FoldersMissingInOneThatTakesNone) << false;
+    QTest::newRow("a file that may be written, the folder takes none") << int(WritableFileFolderTakesNone) << true;
+    QTest::newRow("a hard link, the folder takes none") << int(HardLinkFolderTakesNone) << false;
+#endif
+}
+
+void TestStateFile::writableJudgedWithoutWriting()
+{
+    QFETCH(int, place);
+    QFETCH(bool, writable);
+    const QString install = folder().filePath(QStringLiteral("install"));
+    QString state = install + QStringLiteral("/updtChck.dat");
+    QVERIFY(QDir().mkpath(install));
+    const QByteArray old = bytesOf(1.0f) + bytesOf(2.0f);
+    switch (place) {
+    case WritableFile:
+    case ReadOnlyInstall:
+    case WritableFileFolderTakesNone:
+        QVERIFY(writeBytes(state, old));
+        break;
+    case FileMayNotBeWritten:
+        QVERIFY(writeBytes(state, old) && testlib::setPermissionBits(local8(state), 0444));
+        break;
+    case NoFile:
+    case NoFileFolderTakesNone:
+        break;
+    case FoldersMissing:
+    case FoldersMissingInOneThatTakesNone:
+        state = install + QStringLiteral("/a/b/c/updtChck.dat");
+        break;
+    case BelowRegularFile:
+        QVERIFY(writeBytes(install + QStringLiteral("/a"), "a file"));
+        state = install + QStringLiteral("/a/updtChck.dat");
+        break;
+    case FolderOfThatName:
+        QVERIFY(QDir().mkpath(state));
+        break;
+    case SymbolicLink:
+        QVERIFY(writeBytes(folder().filePath(QStringLiteral("target")), old));
+        if (!testlib::makeSymbolicLink(local8(folder().filePath(QStringLiteral("target"))), local8(state)))
+            QSKIP("this system made no symbolic link (a reparse point) for the test");
+        break;
+    case HardLinkFolderTakesNone:
+    case HardLinkFolderTakesFiles:
+        QVERIFY(writeBytes(folder().filePath(QStringLiteral("other")), old));
+        if (!testlib::makeHardLink(local8(folder().filePath(QStringLiteral("other"))), local8(state)))
+            QSKIP("this file system made no hard link");
+        break;
+    }
+    const bool folderTakesNone = place == NoFileFolderTakesNone || place == FoldersMissingInOneThatTakesNone
+        || place == WritableFileFolderTakesNone || place == HardLinkFolderTakesNone;
+    if (folderTakesNone)
+        QVERIFY(testlib::setPermissionBits(local8(install), 0555));
+    bool judged = false;
+    bool written = false;
+    QStringList before;
+    QStringList after;
+    {
+        const auto readOnly
+            = place == ReadOnlyInstall ? std::make_unique<testlib::ReadOnlyFile>(local8(state)) : nullptr;
+        QVERIFY(!readOnly || readOnly->holds());
+        testlib::WithoutPermissionOverrides user;
+        before = entries(install);
+        judged = lic::stateFileWritable(local8(state));
+        after = entries(install);
+        written = lic::writeStateFile(local8(state), 4.0f, 8.0f);
+    }
+    testlib::setPermissionBits(local8(install), 0755);
+    testlib::setPermissionBits(local8(state), 0644);
+    QCOMPARE(after, before);
+    QCOMPARE(judged, writable);
+    QCOMPARE(written, writable);
 }
 
 // A new file gets what the umask leaves of 0666, so that the other users of
