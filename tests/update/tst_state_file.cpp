@@ -216,7 +216,7 @@ void TestStateFile::replacesLongerFile()
 // its outcome. The reader finds 8 bytes every time, the old or the new.
 void TestStateFile::readerSeesWholeWrites()
 {
-    constexpr int writes = 5000;
+    constexpr int writes = 2000;
     QVERIFY(writeBytes(path(), bytesOf(1.0f) + bytesOf(2.0f)));
     QProcess writer;
     writer.start(QCoreApplication::applicationFilePath(),

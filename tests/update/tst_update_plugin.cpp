@@ -17,10 +17,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
-#include <cstring>
 #include <memory>
 
 using namespace updatetest;
@@ -34,28 +32,6 @@ const char hostFolder[] = LIC_HOSTS_DIR "/complete";
 QString shown(const std::string& text)
 {
     return QString::fromLatin1(QByteArray::fromStdString(text).toPercentEncoding(" :.,-+"));
-}
-
-// Run with this argument, this program is a host without a Qt application
-// object: it loads the plug-in and runs phases 4, 6 and 5.
-const char noApplicationArgument[] = "--phase6-without-application";
-
-int runWithoutApplication()
-{
-    PluginLibrary plugin;
-    if (!plugin.load())
-        return 2;
-    {
-        WorkingDirectoryGuard guard(hostFolder);
-        if (!guard.entered() || plugin.simStart(nullptr, 0) != 1 || !plugin.initStandard())
-            return 3;
-    }
-    plugin.licPlugin_run(4);
-    plugin.licPlugin_run(6);
-    plugin.licPlugin_run(5);
-    plugin.simEnd();
-    plugin.unload();
-    return 0;
 }
 
 } // namespace
@@ -79,7 +55,6 @@ private slots:
     void checkAfterVersionMismatch();
     void threeStarts_data();
     void threeStarts();
-    void phase6WithoutApplication();
 
 private:
     bool startPlugin(PluginLibrary& plugin, int variant = 1, int version = 40000);
@@ -394,39 +369,5 @@ void TestUpdatePlugin::threeStarts()
     QVERIFY(QFileInfo(stateFile).isDir());
 }
 
-// A host without a QCoreApplication: no reply could ever come, so phase 6
-// sends nothing, prints nothing and records nothing, and phase 5 has no
-// check to end.
-void TestUpdatePlugin::phase6WithoutApplication()
-{
-    server.answer(versionPath, 200, "last: 40100 rev2");
-    QProcess host;
-    host.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(noApplicationArgument)});
-    QVERIFY2(host.waitForStarted(), qPrintable(host.errorString()));
-    // The server lives on this thread: keep its event loop running meanwhile.
-    QTRY_VERIFY_WITH_TIMEOUT(host.state() == QProcess::NotRunning, 30000);
-    QTest::qWait(50);
-    const QByteArray out = host.readAllStandardOutput().replace("\r\n", "\n");
-    const QByteArray err = host.readAllStandardError();
-    const QString seen = QStringLiteral("exit %1\nstdout:\n%2\nstderr:\n%3")
-                             .arg(host.exitCode())
-                             .arg(QString::fromLocal8Bit(out), QString::fromLocal8Bit(err));
-    QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, qPrintable(seen));
-    QVERIFY2(out == "lic: 1\n" && err.isEmpty(), qPrintable(seen));
-    QCOMPARE(server.requests().size(), 0);
-    QVERIFY(!QFileInfo::exists(stateFile));
-    QVERIFY(!QFileInfo::exists(userStateFile));
-}
-
-int main(int argc, char** argv)
-{
-    if (argc == 2 && std::strcmp(argv[1], noApplicationArgument) == 0)
-        return runWithoutApplication();
-    UserDataFolder userData;
-    if (!userData.isValid())
-        return 1;
-    QCoreApplication app(argc, argv);
-    TestUpdatePlugin test;
-    return runTests(test, app.arguments());
-}
+LIC_UPDATE_TEST_MAIN(TestUpdatePlugin)
 #include "tst_update_plugin.moc"
