@@ -13,7 +13,7 @@ std::string systemExecutablePath(std::size_t bufferSize)
         return std::string();
     std::vector<char> buffer(bufferSize, '\0');
     const std::size_t n = readExecutablePath(buffer.data(), bufferSize);
-    return std::string(buffer.data(), n < bufferSize ? n : bufferSize - 1);
+    return n < bufferSize ? std::string(buffer.data(), n) : std::string();
 }
 
 int systemExecutablePathQueries()

@@ -4,8 +4,9 @@
 
 std::size_t readExecutablePath(char* buffer, std::size_t size)
 {
-    // readlink does not terminate; keep one byte for the zero as the
-    // Windows call does, so an over-long path is cut the same way.
-    const ssize_t n = readlink("/proc/self/exe", buffer, size - 1);
-    return n > 0 ? static_cast<std::size_t>(n) : 0;
+    // readlink neither terminates nor says that it cut: a path that fills
+    // the whole buffer may be longer, and its start would name an ancestor
+    // folder.
+    const ssize_t n = readlink("/proc/self/exe", buffer, size);
+    return n > 0 && static_cast<std::size_t>(n) < size ? static_cast<std::size_t>(n) : 0;
 }

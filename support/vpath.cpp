@@ -12,9 +12,10 @@ constexpr std::size_t pathBufferSize = 2000;
 std::string executableFolderCache;
 
 // A program the system cannot name (no /proc, a path past the system's
-// limits) would get an empty folder, and the state file would land in the
-// root of the file system: the working directory instead, where the host
-// keeps its library.
+// limits or past the buffer) would get an empty folder, and the state file
+// would land in the root of the file system, or a cut path's folder, one
+// that the program does not own: the working directory instead, where the
+// host keeps its library.
 std::string folderOfUnnamedProgram()
 {
     const QString current = QDir::currentPath();

@@ -7,8 +7,8 @@ namespace VPath {
 // Folder of the running program's executable (the host's installation
 // folder, not this library's), with forward slashes and no trailing
 // separator. Asked of the system once; later calls copy the cached text.
-// Where the system cannot name the program, the working directory of the
-// first call.
+// Where the system cannot name the program, or its path does not fit in
+// 2000 bytes, the working directory of the first call.
 std::string getExecutableFolder();
 
 // The folder part of an executable path as getExecutableFolder() derives it;

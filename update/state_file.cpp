@@ -2,6 +2,7 @@
 
 #include "varchive.h"
 #include "vfile.h"
+#include "whole_file.h"
 
 #include <cmath>
 #include <cstring>
@@ -27,12 +28,12 @@ float loadTime(VArchive& archive)
     return value;
 }
 
-void storeTime(VArchive& archive, float value)
+void storeTime(char* bytes, float value)
 {
     quint32 bits;
     std::memcpy(&bits, &value, sizeof bits);
     for (int shift = 0; shift < 32; shift += 8)
-        archive << static_cast<qint8>(static_cast<quint8>(bits >> shift));
+        *bytes++ = static_cast<char>(static_cast<quint8>(bits >> shift));
 }
 
 } // namespace
@@ -71,19 +72,22 @@ bool readStateFile(const std::string& path, float& lastCheck, float& lastNotific
 
 bool writeStateFile(const std::string& path, float lastCheck, float lastNotification)
 {
-    try {
-        VFile file(path, VFile::CREATE_WRITE, true);
-        if (!file.getFile())
-            return false;
-        VArchive archive(&file, VArchive::STORE);
-        storeTime(archive, lastCheck);
-        storeTime(archive, lastNotification);
-        // The bytes leave the file's buffer at close: a disk that refuses
-        // them shows only then.
-        return file.close();
-    } catch (const std::exception&) {
-        return false;
-    }
+    // Two hosts on one install: a file emptied and then written would show
+    // the other one a damaged file in between, and it would check again.
+    char bytes[stateFileLength];
+    storeTime(bytes, lastCheck);
+    storeTime(bytes + 4, lastNotification);
+    return WholeFile::replace(path, bytes, sizeof bytes);
+}
+
+bool stateFileWritable(const std::string& path)
+{
+    return WholeFile::couldReplace(path);
+}
+
+bool timesBelievable(float lastCheck, float lastNotification, float now, float checkPeriod, float notificationPeriod)
+{
+    return !(lastCheck > now + checkPeriod) && !(lastNotification > now + notificationPeriod);
 }
 
 } // namespace lic

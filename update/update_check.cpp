@@ -7,16 +7,17 @@
 #include "proxy_lookup.h"
 #include "secure_request.h"
 #include "state_file.h"
+#include "user_data_folder.h"
 #include "vclock.h"
 #include "version_file.h"
 #include "vpath.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QStandardPaths>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -26,15 +27,13 @@
 namespace {
 
 // A system-wide installation is read-only for the users who run it; each of
-// them then keeps the state in a data folder of their own.
+// them then keeps the state in a data folder of their own. The folder's
+// bytes stay as the system gives them: a text conversion would lose those
+// that are no text in the locale's encoding.
 std::string userStateFilePath(const std::string& userDataFolder)
 {
-    const QString folder = userDataFolder.empty()
-        ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        : QString::fromLocal8Bit(userDataFolder.c_str());
-    if (folder.isEmpty())
-        return std::string();
-    return (folder + QStringLiteral("/Quellvantor/") + QLatin1String(lic::stateFileName)).toLocal8Bit().toStdString();
+    const std::string folder = userDataFolder.empty() ? VPath::getUserDataFolder() : userDataFolder;
+    return folder.empty() ? std::string() : folder + "/Quellvantor/" + lic::stateFileName;
 }
 
 std::string defaultVersionFileUrl()
@@ -77,14 +76,28 @@ void CUpdateCheck::checkForUpdate()
     // Every phase 6 sets this one rule, due or not, in place of whatever
     // rules were set before (the host's own included): hosts may rely on it.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.network.ssl.warning=false"));
+    // Without an application object no reply and no deadline could ever be
+    // delivered: the request would hang until phase 5 recorded it as the
+    // day's failed check.
+    if (!QCoreApplication::instance())
+        return;
     // A second request would race the first for the same state file and
     // print two outcomes for one check.
     if (requestOutstanding)
         return;
-    loadTimes();
-    const float nextCheck = lastCheckTime + checkPeriod;
-    if (!(currentTime() > nextCheck))
+    const float now = currentTime();
+    loadTimes(now);
+    if (disabled)
         return;
+    const float nextCheck = lastCheckTime + checkPeriod;
+    if (!(now > nextCheck))
+        return;
+    // An outcome that no file can keep would be asked for again at every
+    // start of the host, and a notification handed over each time.
+    if (!lic::stateFileWritable(stateFilePath) && (userStateFile.empty() || !lic::stateFileWritable(userStateFile))) {
+        disabled = true;
+        return;
+    }
     lic::consolePrint("Checking for an updated Quellvantor version...\n");
     sendRequest();
 }
@@ -92,26 +105,38 @@ void CUpdateCheck::checkForUpdate()
 // Both times, the later of each from the program folder's file and the
 // user's, and never earlier than what this run has recorded itself: a
 // read-only install keeps its old file beside the program while the user's
-// holds the later record, and a file that lost a record, or that none could
-// take, must not make the check due twice in a day nor open the window twice
-// in a week. Healthy files are only read; only a missing or damaged file
-// beside the program is made anew.
-void CUpdateCheck::loadTimes()
+// holds the later record, and a file that lost a record must not make the
+// check due twice in a day nor open the window twice in a week. Healthy
+// files are only read; only a missing or damaged file beside the program is
+// made anew. Times far ahead of the clock count as damaged: they would
+// silence the check for good.
+void CUpdateCheck::loadTimes(float now)
 {
-    if (!readStateFile(lastCheckTime, lastNotificationTime)) {
+    const auto believable = [&](float check, float notification) {
+        return lic::timesBelievable(check, notification, now, checkPeriod, notificationPeriod);
+    };
+    if (!readStateFile(lastCheckTime, lastNotificationTime) || !believable(lastCheckTime, lastNotificationTime)) {
         lic::writeStateFile(stateFilePath, 0.0f, 0.0f);
         checkPending = false;
-        readStateFile(lastCheckTime, lastNotificationTime);
-    }
-    float userCheck = 0.0f;
-    float userNotification = 0.0f;
-    if (!userStateFile.empty() && lic::readStateFile(userStateFile, userCheck, userNotification)) {
-        lastCheckTime = std::max(lastCheckTime, userCheck);
-        lastNotificationTime = std::max(lastNotificationTime, userNotification);
+        // A file that could not be made anew (a read-only install) counts
+        // for nothing either.
+        if (!readStateFile(lastCheckTime, lastNotificationTime) || !believable(lastCheckTime, lastNotificationTime)) {
+            lastCheckTime = 0.0f;
+            lastNotificationTime = 0.0f;
+        }
     }
     if (checkedThisRun) {
         lastCheckTime = std::max(lastCheckTime, checkTimeThisRun);
         lastNotificationTime = std::max(lastNotificationTime, notificationTimeThisRun);
+    }
+    // A later time in the user's file can only make a due check not due:
+    // the start of a host with nothing due reads one file.
+    float userCheck = 0.0f;
+    float userNotification = 0.0f;
+    if (now > lastCheckTime + checkPeriod && !userStateFile.empty()
+        && lic::readStateFile(userStateFile, userCheck, userNotification) && believable(userCheck, userNotification)) {
+        lastCheckTime = std::max(lastCheckTime, userCheck);
+        lastNotificationTime = std::max(lastNotificationTime, userNotification);
     }
 }
 

@@ -33,10 +33,11 @@ public:
 
     // versionFileUrl, stateFolder, clock and userDataFolder default to the
     // build's web site, the host executable's folder, the system clock and
-    // QStandardPaths::GenericDataLocation; tests pass their own. The state
-    // file is read from stateFolder and, where there is one, from
-    // userDataFolder + "/Quellvantor" (the later times count); it is written
-    // to stateFolder, or where that cannot be written, to the user's folder.
+    // VPath::getUserDataFolder(); tests pass their own (folders as 8-bit
+    // paths). The state file is read from stateFolder and, where it says a
+    // check is due and there is a user's folder, from userDataFolder +
+    // "/Quellvantor" (the later times count); it is written to stateFolder,
+    // or where that cannot be written, to the user's folder.
     CUpdateCheck(quint32 identityHash, const std::string& machineText, int variant, int hostVersion,
                  int hostRevision, const std::string& versionFileUrl = std::string(),
                  const std::string& stateFolder = std::string(), Clock clock = VClock::currentSeconds,
@@ -49,8 +50,13 @@ public:
     // then sends one request when a day has passed since the last check and
     // none is outstanding; returns as soon as the request is handed to Qt.
     // Reads the state files and writes none of them unless the one beside the
-    // program is missing or damaged. A check made in this run counts even
-    // where no file could record it.
+    // program is missing or damaged (a time more than a day ahead, or a
+    // window start more than a week ahead, counts as damaged). Where neither
+    // file could take the outcome, no check is made for the rest of the run,
+    // and nothing is printed: it would be made again at every start of the
+    // host. A check made in this run counts even where a write then fails.
+    // Without a QCoreApplication no reply could come: nothing is done but
+    // setting the rule.
     void checkForUpdate();
 
     // The waiting notification, once; empty on every other call.
@@ -72,7 +78,7 @@ private slots:
 private:
     bool readStateFile(float& lastCheck, float& lastNotification);
     bool writeStateFile(float lastCheck, float lastNotification);
-    void loadTimes();
+    void loadTimes(float now);
     void recordCheck(float now);
     float currentTime() const;
     void sendRequest();
@@ -92,6 +98,8 @@ private:
     float checkPeriod = 86400.0f;
     float notificationPeriod = 604800.0f;
     int replyTimeout = 2000;
+    // No file could take a check's outcome: no check for the rest of the run.
+    bool disabled = false;
     // The last check of this run and the window then, whatever the files
     // hold or fail to hold.
     bool checkedThisRun = false;

@@ -127,11 +127,13 @@ LIC_EXPORT void licPlugin_setHld(void* mainWindow);
  *      never on the host's; one still running at the deadline fails the
  *      check. A server certificate that does not verify, or a Qt without
  *      TLS, fails an HTTPS check. The reply, and the 2-second deadline,
- *      arrive through the host's Qt event loop, which must run: phases 4 to
- *      6 need the host's application object to exist, and without a
- *      running event loop no outcome comes before phase 5. Also sets Qt's
- *      logging filter rules to "qt.network.ssl.warning=false", replacing
- *      any rules set with QLoggingCategory::setFilterRules before.
+ *      arrive through the host's Qt event loop, which must run: without a
+ *      running event loop no outcome comes before phase 5, and without the
+ *      host's application object phase 6 sends, prints and records nothing.
+ *      Where no state file could keep the outcome (see the reference), it
+ *      checks nothing for the rest of the run. Also sets Qt's logging
+ *      filter rules to "qt.network.ssl.warning=false", replacing any rules
+ *      set with QLoggingCategory::setFilterRules before.
  *   5  ends the update checker. An outstanding request is aborted (its
  *      failed text is printed) and recorded as the day's check. Call it
  *      before the library is unloaded. It never waits for a proxy lookup

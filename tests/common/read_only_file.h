@@ -4,9 +4,12 @@
 // threads keep their rights. Everything is given back at the end.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace testlib {
+
+class WithoutPermissionOverrides;
 
 class ReadOnlyFile
 {
@@ -22,9 +25,9 @@ public:
 private:
     std::string path;
     bool ok = false;
-    // What each system keeps to give back: the thread's capabilities, or a
+    // What each system keeps to give back: the thread's privileges, or a
     // handle that shuts writers out.
-    unsigned savedCapabilities[2] = {0, 0};
+    std::unique_ptr<WithoutPermissionOverrides> overrides;
     void* handle = nullptr;
 };
 

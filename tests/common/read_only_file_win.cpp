@@ -1,5 +1,7 @@
 #include "read_only_file.h"
 
+#include "permission_overrides.h"
+
 #include <windows.h>
 
 namespace testlib {

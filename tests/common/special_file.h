@@ -4,7 +4,9 @@
 // system lets a test make.
 #pragma once
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace testlib {
 
@@ -21,5 +23,29 @@ bool makeSymbolicLink(const std::string& target, const std::string& path);
 // other end comes back. -1 when the path is none; closeFifo gives it back.
 int openFifoEnds(const std::string& path);
 void closeFifo(int handle);
+
+// A thread that opens the FIFO for writing and waits in that open, as a
+// program writing into a pipe waits for its reader. It comes back only when
+// something opens the FIFO for reading; the destructor does that at last.
+class WaitingFifoWriter
+{
+public:
+    explicit WaitingFifoWriter(std::string fifo);
+    ~WaitingFifoWriter();
+    WaitingFifoWriter(const WaitingFifoWriter&) = delete;
+    WaitingFifoWriter& operator=(const WaitingFifoWriter&) = delete;
+
+    // True once the thread was seen inside its open (never on Windows).
+    bool waiting() const { return inOpen; }
+    // True when its open came back: the FIFO was opened for reading.
+    bool released() const { return openReturned; }
+
+private:
+    std::string path;
+    std::atomic<long> threadId{0};
+    std::atomic<bool> openReturned{false};
+    bool inOpen = false;
+    std::thread thread;
+};
 
 } // namespace testlib

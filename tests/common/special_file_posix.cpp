@@ -1,7 +1,10 @@
 #include "special_file.h"
 
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -70,6 +73,53 @@ void closeFifo(int handle)
 {
     if (handle >= 0)
         ::close(handle);
+}
+
+namespace {
+
+// Whether the thread sleeps in a system call that opens a file: what
+// /proc names as its current system call (open or openat), or where that
+// cannot be read, its state.
+bool sleepsInOpen(long threadId)
+{
+    const std::string task = "/proc/self/task/" + std::to_string(threadId);
+    std::ifstream syscallFile(task + "/syscall");
+    long number = -1;
+    if (syscallFile >> number)
+        return number == SYS_openat || number == SYS_open;
+    std::ifstream statFile(task + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    const std::size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'S';
+}
+
+} // namespace
+
+WaitingFifoWriter::WaitingFifoWriter(std::string fifo)
+    : path(std::move(fifo)), thread([this] {
+          threadId = static_cast<long>(::syscall(SYS_gettid));
+          const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+          openReturned = true;
+          if (fd >= 0)
+              ::close(fd);
+      })
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!openReturned && std::chrono::steady_clock::now() < deadline) {
+        if (threadId != 0 && sleepsInOpen(threadId)) {
+            inOpen = true;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+WaitingFifoWriter::~WaitingFifoWriter()
+{
+    const int reader = openReturned ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    thread.join();
+    if (reader >= 0)
+        ::close(reader);
 }
 
 } // namespace testlib

@@ -32,4 +32,8 @@ int openFifoEnds(const std::string&)
 
 void closeFifo(int) {}
 
+WaitingFifoWriter::WaitingFifoWriter(std::string fifo) : path(std::move(fifo)) {}
+
+WaitingFifoWriter::~WaitingFifoWriter() = default;
+
 } // namespace testlib

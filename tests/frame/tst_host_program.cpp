@@ -61,8 +61,15 @@ private slots:
     void cleanupTestCase();
     void sequenceEndsCleanly_data();
     void sequenceEndsCleanly();
+    void phase6WithoutApplication();
 
 private:
+    // Starts the host program in the folder of the stand-in host library, as
+    // a host runs, with a user's data folder of this test's.
+    bool startHost(QProcess& host, const QString& sequence, const QString& userData);
+    // What the ended host printed; all it did, for a failure message.
+    QString hostOutput(QProcess& host, QByteArray& out, QByteArray& err);
+
     HttpTestServer server;
 };
 
@@ -126,28 +133,15 @@ void TestHostProgram::sequenceEndsCleanly()
     else
         server.neverAnswer(versionPath);
 
-    // The host program runs beside the stand-in host library, as a host does.
     QProcess host;
-    host.setWorkingDirectory(QStringLiteral(LIC_HOSTS_DIR "/complete"));
-    // The plug-in reads the user's state file as well: an empty folder of
-    // this test's, never the real user's (Windows asks the system instead).
     QTemporaryDir userData;
     QVERIFY(userData.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), userData.path());
-    host.setProcessEnvironment(environment);
-    host.start(QStringLiteral(HOST_PROGRAM_PATH), {sequence});
-    QVERIFY2(host.waitForStarted(), qPrintable(host.errorString()));
+    QVERIFY2(startHost(host, sequence, userData.path()), qPrintable(host.errorString()));
     // The server lives on this thread: keep its event loop running meanwhile.
     QTRY_VERIFY_WITH_TIMEOUT(host.state() == QProcess::NotRunning, 30000);
-
-    // The host's standard output may translate line ends (text mode on Windows).
-    const QByteArray out = host.readAllStandardOutput().replace("\r\n", "\n");
-    const QByteArray err = host.readAllStandardError();
-    const QString seen = QString::fromLocal8Bit("exit %1 (%2)\nstdout:\n%3\nstderr:\n%4")
-                             .arg(host.exitCode())
-                             .arg(host.exitStatus() == QProcess::NormalExit ? "normal" : "crashed")
-                             .arg(QString::fromLocal8Bit(out), QString::fromLocal8Bit(err));
+    QByteArray out;
+    QByteArray err;
+    const QString seen = hostOutput(host, out, err);
     QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, qPrintable(seen));
     // With the qt.conf Qt looks for plug-ins only where it says, and in the
     // program's own folder.
@@ -162,6 +156,53 @@ void TestHostProgram::sequenceEndsCleanly()
     QCOMPARE(server.requests().size(), requests);
     // Every check that was sent is recorded beside the host's program.
     QCOMPARE(QFileInfo(stateFile()).size(), requests > 0 ? 8 : 0);
+}
+
+// A host without a QCoreApplication: no reply could ever come, so phase 6
+// sends nothing, prints nothing and records nothing, and phase 5 has no
+// check to end.
+void TestHostProgram::phase6WithoutApplication()
+{
+    server.answer(versionPath, 200, newerVersion);
+    QProcess host;
+    QTemporaryDir userData;
+    QVERIFY(userData.isValid());
+    QVERIFY2(startHost(host, QStringLiteral("no-application"), userData.path()), qPrintable(host.errorString()));
+    // The server lives on this thread: keep its event loop running meanwhile.
+    QTRY_VERIFY_WITH_TIMEOUT(host.state() == QProcess::NotRunning, 30000);
+    QByteArray out;
+    QByteArray err;
+    const QString seen = hostOutput(host, out, err);
+    QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, qPrintable(seen));
+    QVERIFY2(out == "lic: 1\n" && err.isEmpty(), qPrintable(seen));
+    // Anything it sent has reached the server by now.
+    QTest::qWait(50);
+    QCOMPARE(server.requests().size(), 0);
+    QVERIFY(!QFileInfo::exists(stateFile()));
+    QVERIFY(QDir(userData.path()).isEmpty());
+}
+
+bool TestHostProgram::startHost(QProcess& host, const QString& sequence, const QString& userData)
+{
+    host.setWorkingDirectory(QStringLiteral(LIC_HOSTS_DIR "/complete"));
+    // The plug-in reads the user's state file as well: never the real
+    // user's (Windows asks the system instead).
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), userData);
+    host.setProcessEnvironment(environment);
+    host.start(QStringLiteral(HOST_PROGRAM_PATH), {sequence});
+    return host.waitForStarted();
+}
+
+QString TestHostProgram::hostOutput(QProcess& host, QByteArray& out, QByteArray& err)
+{
+    // The host's standard output may translate line ends (text mode on Windows).
+    out = host.readAllStandardOutput().replace("\r\n", "\n");
+    err = host.readAllStandardError();
+    return QString::fromLocal8Bit("exit %1 (%2)\nstdout:\n%3\nstderr:\n%4")
+        .arg(host.exitCode())
+        .arg(host.exitStatus() == QProcess::NormalExit ? "normal" : "crashed")
+        .arg(QString::fromLocal8Bit(out), QString::fromLocal8Bit(err));
 }
 
 QTEST_GUILESS_MAIN(TestHostProgram)

@@ -11,9 +11,11 @@
 //     checked-end         ... phase 6, the reply handled, simEnd
 //     checked-phase5-end  ... phase 6, the reply handled, phase 5, simEnd
 //     outstanding-end     ... phase 6 with the reply outstanding, simEnd
+//     no-application      simStart, init, phases 4, 6 and 5, simEnd, with no
+//                         QCoreApplication at all
 //
-// It first prints the folders where Qt looks for its plug-ins (a qt.conf
-// beside it may name them). Exit status 0 when everything went as a host
+// Except without an application object, it first prints the folders where
+// Qt looks for its plug-ins (a qt.conf beside it may name them). Exit status 0 when everything went as a host
 // expects; otherwise a line on standard error says what did not.
 #include "heap_block.h"
 #include "plugin_library.h"
@@ -137,10 +139,33 @@ int runSequence(PluginLibrary& plugin, const std::string& sequence)
     return 0;
 }
 
+// A host that makes no application object: nothing of Qt's event loop may
+// run here, and the plug-in must not need it.
+int runWithoutApplication()
+{
+    PluginLibrary plugin;
+    if (!plugin.load())
+        return fail(plugin.error());
+    if (plugin.simStart(nullptr, 0) != 1)
+        return fail("simStart refused");
+    plugin.initStandard();
+    plugin.licPlugin_run(4);
+    plugin.licPlugin_run(6);
+    plugin.licPlugin_run(5);
+    plugin.simEnd();
+    plugin.unload();
+    if (PluginLibrary::isMapped())
+        return fail("the plug-in is still loaded after its release");
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "no-application") == 0)
+        return runWithoutApplication();
     QCoreApplication app(argc, argv);
     if (argc != 2)
         return fail("usage: host_program <sequence>");

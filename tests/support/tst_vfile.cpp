@@ -3,6 +3,9 @@
 #include "vfile.h"
 
 #include "fifo_watchdog.h"
+#include "file_attributes.h"
+#include "open_descriptors.h"
+#include "permission_overrides.h"
 #include "regular_file.h"
 #include "special_file.h"
 #include "working_directory_guard.h"
@@ -127,6 +130,10 @@ private slots:
     void onlyRegularFilesOpen();
     void systemOpenChecksWhatItOpened_data();
     void systemOpenChecksWhatItOpened();
+    void waitingFifoWriterStaysWaiting_data();
+    void waitingFifoWriterStaysWaiting();
+    void writeOnlyFileOpensForWriting();
+    void newFileReadableByOthers();
 };
 
 void VFileTest::createWriteMakesMissingFolders()
@@ -346,12 +353,15 @@ void VFileTest::systemOpenChecksWhatItOpened()
     const QString path = dir.filePath("updtChck.dat");
     MAKE_SPECIAL_OR_SKIP(special, path);
     QFile file;
+    const int descriptors = testlib::openDescriptorCount();
     {
         FifoWatchdog watchdog(local8(path));
         QVERIFY(!RegularFile::open(file, local8(path), QIODevice::OpenMode(mode)));
         QVERIFY2(!watchdog.fired(), "blocked in opening a FIFO");
     }
     QVERIFY(!file.isOpen());
+    // Whatever was opened to be looked at is closed again.
+    QCOMPARE(testlib::openDescriptorCount(), descriptors);
     verifyLinkTargetUntouched(special, path);
 
     // A regular file opens, and is emptied only when asked.
@@ -360,6 +370,75 @@ void VFileTest::systemOpenChecksWhatItOpened()
     QFile opened;
     QVERIFY(RegularFile::open(opened, local8(regular), QIODevice::OpenMode(mode)));
     QCOMPARE(opened.size(), (mode & QIODevice::Truncate) ? qint64(0) : qint64(7));
+}
+
+// A FIFO at the path and a program waiting to write into it: no VFile
+// opens the FIFO, not even to look at it, so the program keeps waiting.
+void VFileTest::waitingFifoWriterStaysWaiting_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::newRow("read") << int(VFile::READ);
+    QTest::newRow("write") << int(VFile::CREATE_WRITE);
+    QTest::newRow("both") << int(VFile::READ | VFile::CREATE_WRITE);
+}
+
+void VFileTest::waitingFifoWriterStaysWaiting()
+{
+    QFETCH(int, flags);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string fifo = local8(dir.filePath("updtChck.dat"));
+    if (!testlib::makeSpecialFile(testlib::SpecialFile::Fifo, fifo))
+        QSKIP("no FIFO at an ordinary path on this system");
+    testlib::WaitingFifoWriter writer(fifo);
+    QVERIFY2(writer.waiting(), "the writer was never seen waiting in its open");
+    VFile file(fifo, static_cast<quint16>(flags), true);
+    QVERIFY(file.getFile() == nullptr);
+    QTest::qWait(100);
+    QVERIFY2(!writer.released(), "the FIFO was opened for reading");
+}
+
+// Writing asks for write access alone: a file that its owner may write but
+// not read (mode 0200) is written, by a user who is not root too.
+void VFileTest::writeOnlyFileOpensForWriting()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("updtChck.dat");
+    QVERIFY(writeFile(path, "old content"));
+    if (!testlib::setPermissionBits(local8(path), 0200))
+        QSKIP("no permission bits on this system");
+    {
+        testlib::WithoutPermissionOverrides user;
+        QVERIFY(user.holds());
+        VFile file(local8(path), VFile::CREATE_WRITE, true);
+        QVERIFY2(file.getFile() != nullptr, "a write-only file was not opened for writing");
+        QCOMPARE(file.getFile()->write("new", 3), qint64(3));
+        QVERIFY(file.close());
+    }
+    QCOMPARE(testlib::permissionBits(local8(path)), 0200);
+    QVERIFY(testlib::setPermissionBits(local8(path), 0644));
+    QCOMPARE(readFile(path), QByteArray("new"));
+}
+
+// A new file gets what the umask leaves of 0666: the other users of a
+// shared install can read it.
+void VFileTest::newFileReadableByOthers()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("updtChck.dat");
+    const int saved = testlib::setUmask(022);
+    if (saved < 0)
+        QSKIP("no umask on this system");
+    bool opened = false;
+    {
+        VFile file(local8(path), VFile::CREATE_WRITE, true);
+        opened = file.getFile() != nullptr;
+    }
+    testlib::setUmask(saved);
+    QVERIFY(opened);
+    QCOMPARE(QString::number(testlib::permissionBits(local8(path)), 8), QStringLiteral("644"));
 }
 
 QTEST_GUILESS_MAIN(VFileTest)

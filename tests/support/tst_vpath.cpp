@@ -34,9 +34,10 @@ struct Report {
     QByteArray folder;
 };
 
-Report runReport(const QString& program, const QStringList& arguments)
+Report runReport(const QString& program, const QStringList& arguments, const QString& workingDirectory = QString())
 {
     QProcess process;
+    process.setWorkingDirectory(workingDirectory);
     process.start(program, arguments);
     Report report;
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
@@ -74,10 +75,11 @@ private slots:
     void executableFolderOf_data();
     void executableFolderOf();
     void executableFolderIsThisProgramsAskedOnce();
-    void executablePathCutToFit_data();
-    void executablePathCutToFit();
+    void executablePathOnlyWhole_data();
+    void executablePathOnlyWhole();
     void executableFolderInSingleByteCodePage_data();
     void executableFolderInSingleByteCodePage();
+    void longInstallFolder_data();
     void longInstallFolder();
     void systemCannotNameTheProgram();
 };
@@ -134,33 +136,35 @@ void VPathTest::executableFolderIsThisProgramsAskedOnce()
     QVERIFY2(first.find('\\') == std::string::npos, first.c_str());
 }
 
-// As GetModuleFileNameA does: a buffer too small for the path gets as much
-// as fits with its terminating zero.
-void VPathTest::executablePathCutToFit_data()
+// A buffer too small for the path and its terminating zero gets nothing:
+// the start of a path names some ancestor folder, not the program's.
+void VPathTest::executablePathOnlyWhole_data()
 {
     QTest::addColumn<int>("bufferSize");
     QTest::addColumn<bool>("addPathLength"); // bufferSize counts on from the full path's length
-    QTest::newRow("no buffer") << 0 << false;
-    QTest::newRow("room for the zero alone") << 1 << false;
-    QTest::newRow("one byte and the zero") << 2 << false;
-    QTest::newRow("a few bytes") << 6 << false;
-    QTest::newRow("one byte short") << 0 << true;
-    QTest::newRow("exactly fits with its zero") << 1 << true;
-    QTest::newRow("the usual buffer") << 2000 << false;
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("no buffer") << 0 << false << false;
+    QTest::newRow("room for the zero alone") << 1 << false << false;
+    QTest::newRow("one byte and the zero") << 2 << false << false;
+    QTest::newRow("a few bytes") << 6 << false << false;
+    QTest::newRow("one byte short") << 0 << true << false;
+    QTest::newRow("exactly fits with its zero") << 1 << true << true;
+    QTest::newRow("a byte to spare") << 2 << true << true;
+    QTest::newRow("the usual buffer") << 2000 << false << true;
 }
 
-void VPathTest::executablePathCutToFit()
+void VPathTest::executablePathOnlyWhole()
 {
     QFETCH(int, bufferSize);
     QFETCH(bool, addPathLength);
+    QFETCH(bool, fits);
     const std::string full = systemExecutablePath(2000);
     QVERIFY(full.size() > 6 && full.size() < 1999);
     // The system's own separators: backslashes on Windows.
     QCOMPARE(QDir::fromNativeSeparators(QString::fromLocal8Bit(full.c_str())),
              QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
     const std::size_t size = std::size_t(bufferSize) + (addPathLength ? full.size() : 0);
-    const std::string expected = size == 0 ? std::string() : full.substr(0, size - 1);
-    QCOMPARE(systemExecutablePath(size), expected);
+    QCOMPARE(systemExecutablePath(size), fits ? full : std::string());
 }
 
 // In a single-byte code page a byte above 0x7F is a character of its own:
@@ -187,19 +191,31 @@ void VPathTest::executableFolderInSingleByteCodePage()
 
 // A host installed deep down: the whole folder, however long the path, and
 // wherever this tree lies. Windows starts no program past MAX_PATH (260
-// bytes) unless long paths are switched on for the system.
+// bytes) unless long paths are switched on for the system. A program whose
+// path does not fit in the 2000-byte buffer keeps its state in the working
+// directory, as one the system cannot name: the buffer's worth of its path
+// would name an ancestor folder, one the program does not own.
+void VPathTest::longInstallFolder_data()
+{
+    QTest::addColumn<int>("installFolderLength");
+    QTest::addColumn<bool>("fits");
 #ifdef Q_OS_WIN
-constexpr int installFolderLength = 200;
+    QTest::newRow("200 bytes") << 200 << true;
 #else
-constexpr int installFolderLength = 300;
+    QTest::newRow("300 bytes") << 300 << true;
+    QTest::newRow("2049 bytes, past the buffer") << 2049 << false;
 #endif
+}
 
 void VPathTest::longInstallFolder()
 {
+    QFETCH(int, installFolderLength);
+    QFETCH(bool, fits);
     QTemporaryDir base;
     QVERIFY(base.isValid());
+    const QString baseFolder = QDir(base.path()).canonicalPath();
     // The program's name not counted.
-    QString folder = QDir(base.path()).canonicalPath();
+    QString folder = baseFolder;
     QVERIFY(folder.size() < installFolderLength - 20);
     while (folder.size() < installFolderLength)
         folder += QStringLiteral("/quellvantor-install");
@@ -209,10 +225,10 @@ void VPathTest::longInstallFolder()
     QVERIFY(QDir().mkpath(folder));
     QString copy;
     QVERIFY(copyProgram(folder, copy));
-    const Report report = runReport(copy, {QString::fromLatin1(reportArgument)});
+    const Report report = runReport(copy, {QString::fromLatin1(reportArgument)}, baseFolder);
     QVERIFY2(report.ran, "the copy did not report");
-    QCOMPARE(report.pathLength, qint64(copy.toLocal8Bit().size()));
-    QCOMPARE(QString::fromLocal8Bit(report.folder), folder);
+    QCOMPARE(report.pathLength, fits ? qint64(copy.toLocal8Bit().size()) : qint64(0));
+    QCOMPARE(QString::fromLocal8Bit(report.folder), fits ? folder : baseFolder);
 }
 
 // A program at a path beyond what the system can name (over 4096 bytes,

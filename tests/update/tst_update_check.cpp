@@ -2,12 +2,15 @@
 // outcome, the failures, the schedule and the window, each with a state
 // file of its own.
 #include "fifo_watchdog.h"
+#include "file_tree.h"
 #include "read_only_file.h"
 #include "special_file.h"
 #include "http_test_server.h"
 #include "peak_memory.h"
 #include "update_check.h"
+#include "state_file.h"
 #include "update_test_support.h"
+#include "working_directory_guard.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -262,7 +265,11 @@ private slots:
     void filterRuleAtEveryCheck();
     void secondCheckOfTheDay_data();
     void secondCheckOfTheDay();
+    void noPlaceForTheOutcome();
     void notificationWindowWithoutStateFile();
+    void windowStartFromTheUsersFile();
+    void userFolderFromEnvironment_data();
+    void userFolderFromEnvironment();
     void dueAtTheBoundary_data();
     void dueAtTheBoundary();
     void laterRequestKeepsItsOwnTimeout();
@@ -707,7 +714,21 @@ void TestUpdateCheck::schedule_data()
     QTest::newRow("checked exactly a day ago") << int(Times) << -day << -day << QByteArray() << false << false;
     QTest::newRow("checked a day and one step ago") << int(Times) << -day - 128.0f << -3584.0f << QByteArray()
                                                     << true << false;
-    QTest::newRow("check time in the future") << int(Times) << 2 * day << -day << QByteArray() << false << false;
+    // A clock set back: not due until the time has passed by a day. A time
+    // further ahead than a day, or a window start further than a week, no
+    // clock of this machine can have written: damaged, or the check would
+    // never come again.
+    QTest::newRow("check time within a day ahead") << int(Times) << day - 128.0f << -day << QByteArray() << false
+                                                   << false;
+    QTest::newRow("check time exactly a day ahead") << int(Times) << day << -day << QByteArray() << false << false;
+    QTest::newRow("check time more than a day ahead") << int(Times) << day + 128.0f << -day << QByteArray() << true
+                                                      << true;
+    QTest::newRow("check time years ahead") << int(Times) << 5 * 365 * day << -day << QByteArray() << true << true;
+    QTest::newRow("check time 1e30") << int(Bytes) << 0.0f << 0.0f << times(1e30f, 0.0f) << true << true;
+    QTest::newRow("window start within a week ahead") << int(Times) << -3584.0f << 6 * day << QByteArray() << false
+                                                      << false;
+    QTest::newRow("window start more than a week ahead") << int(Times) << -3584.0f << 8 * day << QByteArray()
+                                                         << true << true;
     QTest::newRow("never checked") << int(Bytes) << 0.0f << 0.0f << QByteArray(8, '\0') << true << false;
     QTest::newRow("7 bytes") << int(Bytes) << 0.0f << 0.0f << QByteArray(7, '\x7f') << true << true;
     QTest::newRow("9 bytes") << int(Bytes) << 0.0f << 0.0f << QByteArray(9, '\x7f') << true << true;
@@ -750,7 +771,7 @@ void TestUpdateCheck::schedule()
     QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
     QCOMPARE(f.server.requests().size(), 1);
     // The window opens again only when its week has run out.
-    const bool windowRunsOut = kind == Bytes;
+    const bool windowRunsOut = kind == Bytes || rewritten;
     QCOMPARE(f.stateBytes(), times(start, windowRunsOut ? start : start + windowOffset));
 }
 
@@ -892,6 +913,8 @@ enum Place {
     ReadOnlyOld,      // checked two days ago, file and folder read-only (for the test's thread, root too)
     LinkToOtherFile,  // a symbolic link to someone else's file
     DanglingLink,     // a symbolic link to where nothing is
+    FarAhead,         // a file that says: checked ten days from now
+    ReadOnlyFarAhead, // the same, file and folder read-only
 };
 // Where the check is recorded.
 enum Record { InProgramFolder, InUserFolder, Nowhere };
@@ -954,6 +977,9 @@ bool prepare(int place, const QString& path, quint32 seconds)
     case CheckedLongAgo:
     case ReadOnlyOld: // made read-only by the test itself, for as long as it needs
         return writeTestFile(path, times(float(seconds - 2 * day), float(seconds - 2 * day)));
+    case FarAhead:
+    case ReadOnlyFarAhead:
+        return writeTestFile(path, times(float(seconds + 10 * day), float(seconds + 10 * day)));
     case LinkToOtherFile:
         return writeTestFile(QString::fromLocal8Bit(target.c_str()), someoneElsesContent)
             && testlib::makeSymbolicLink(target, path.toLocal8Bit().toStdString());
@@ -964,8 +990,9 @@ bool prepare(int place, const QString& path, quint32 seconds)
 }
 
 // The program's file of a read-only install, for as long as it lives.
-std::unique_ptr<testlib::ReadOnlyFile> readOnlyIf(bool readOnly, const QString& path)
+std::unique_ptr<testlib::ReadOnlyFile> readOnlyIf(int place, const QString& path)
 {
+    const bool readOnly = place == ReadOnlyOld || place == ReadOnlyFarAhead;
     return readOnly ? std::make_unique<testlib::ReadOnlyFile>(path.toLocal8Bit().toStdString()) : nullptr;
 }
 
@@ -1007,10 +1034,11 @@ bool canWrite(const QString& path)
 } // namespace
 
 // Both files are read, the program's and the user's own, and the later time
-// of each counts; the record goes to the program's file wherever it can be
-// written, else to the user's. Nothing else at that path (a folder, a FIFO,
-// a path below a regular file, a symbolic link) is ever opened, and none of
-// them stops the check.
+// of each counts (a time further ahead than a day counts for nothing); the
+// record goes to the program's file wherever it can be written, else to the
+// user's. Nothing else at that path (a folder, a FIFO, a path below a
+// regular file, a symbolic link) is ever opened, and none of them stops the
+// check, unless neither place could take its outcome: then nothing is sent.
 void TestUpdateCheck::stateFileChoice_data()
 {
     QTest::addColumn<int>("program");
@@ -1040,14 +1068,24 @@ void TestUpdateCheck::stateFileChoice_data()
     QTest::newRow("a link to someone else's file") << int(LinkToOtherFile) << int(Nothing) << true
                                                    << int(InUserFolder);
     QTest::newRow("a dangling link") << int(DanglingLink) << int(Nothing) << true << int(InUserFolder);
-    QTest::newRow("no file works: folder, user folder below a file")
-        << int(FolderOfThatName) << int(BelowRegularFile) << true << int(Nowhere);
-    QTest::newRow("no file works: FIFO, user folder below a file")
-        << int(FifoOfThatName) << int(BelowRegularFile) << true << int(Nowhere);
-    QTest::newRow("no file works: below a file, the user's a link to someone else's file")
-        << int(BelowRegularFile) << int(LinkToOtherFile) << true << int(Nowhere);
-    QTest::newRow("no file works: below a file, the user's a dangling link")
-        << int(BelowRegularFile) << int(DanglingLink) << true << int(Nowhere);
+    QTest::newRow("a file far ahead beside the program: made anew")
+        << int(FarAhead) << int(Nothing) << true << int(InProgramFolder);
+    QTest::newRow("the user's file far ahead: it counts for nothing")
+        << int(CheckedLongAgo) << int(FarAhead) << true << int(InProgramFolder);
+    QTest::newRow("read-only file far ahead: it counts for nothing")
+        << int(ReadOnlyFarAhead) << int(Nothing) << true << int(InUserFolder);
+    QTest::newRow("no file works: folder, user folder below a file: nothing sent")
+        << int(FolderOfThatName) << int(BelowRegularFile) << false << int(Nowhere);
+    QTest::newRow("no file works: FIFO, user folder below a file: nothing sent")
+        << int(FifoOfThatName) << int(BelowRegularFile) << false << int(Nowhere);
+    QTest::newRow("no file works: below a file, the user's a link to someone else's file: nothing sent")
+        << int(BelowRegularFile) << int(LinkToOtherFile) << false << int(Nowhere);
+    QTest::newRow("no file works: below a file, the user's a dangling link: nothing sent")
+        << int(BelowRegularFile) << int(DanglingLink) << false << int(Nowhere);
+    QTest::newRow("no file works: read-only old file, user folder below a file: nothing sent")
+        << int(ReadOnlyOld) << int(BelowRegularFile) << false << int(Nowhere);
+    QTest::newRow("no file works: read-only old file, the user's a dangling link: nothing sent")
+        << int(ReadOnlyOld) << int(DanglingLink) << false << int(Nowhere);
 }
 
 void TestUpdateCheck::stateFileChoice()
@@ -1072,7 +1110,7 @@ void TestUpdateCheck::stateFileChoice()
     QVERIFY(prepare(user, f.userStatePath(), today));
     const QByteArray programBefore = look(programFile);
     const QByteArray userBefore = look(f.userStatePath());
-    const auto readOnly = readOnlyIf(program == ReadOnlyOld, programFile);
+    const auto readOnly = readOnlyIf(program, programFile);
     if (readOnly) {
         QVERIFY(readOnly->holds());
         QVERIFY2(!canWrite(programFile), "the read-only file could be written");
@@ -1157,7 +1195,7 @@ void TestUpdateCheck::stateFileWrites()
     const QString programFile = programFolder + QStringLiteral("/updtChck.dat");
     QVERIFY(prepare(program, programFile, today));
     QVERIFY(prepare(user, f.userStatePath(), today));
-    const auto readOnly = readOnlyIf(program == ReadOnlyOld, programFile);
+    const auto readOnly = readOnlyIf(program, programFile);
     if (readOnly) {
         QVERIFY(readOnly->holds());
         QVERIFY2(!canWrite(programFile), "the read-only file could be written");
@@ -1240,32 +1278,37 @@ void TestUpdateCheck::filterRuleAtEveryCheck()
 
 // A check made in this run counts, whatever becomes of the files: the next
 // phase 6 of the same day sends nothing, and a day later the check is due
-// again, whether or not any file could keep the record.
-enum Change { FileRemoved, FileZeroed, FileBecomesFolder, NoFileAnywhere, FileWorksAgain };
+// again, whether or not any file could keep the record. (A place that none
+// could take it at phase 6 sends nothing at all: see noPlaceForTheOutcome.)
+enum Change { FileRemoved, FileZeroed, FileBecomesFolder, NoFileTakesIt, FileWorksAgain };
 
 void TestUpdateCheck::secondCheckOfTheDay_data()
 {
     QTest::addColumn<int>("change");
-    QTest::newRow("the state file is removed") << int(FileRemoved);
-    QTest::newRow("the state file is reset to zeros") << int(FileZeroed);
-    QTest::newRow("the state file is replaced by a folder") << int(FileBecomesFolder);
-    QTest::newRow("no file works anywhere") << int(NoFileAnywhere);
-    QTest::newRow("no file works, then the program's works again") << int(FileWorksAgain);
+    QTest::addColumn<bool>("checkedNextDay");
+    QTest::newRow("the state file is removed") << int(FileRemoved) << true;
+    QTest::newRow("the state file is reset to zeros") << int(FileZeroed) << true;
+    QTest::newRow("the state file is replaced by a folder") << int(FileBecomesFolder) << true;
+    QTest::newRow("no file takes the outcome, nor can the next day") << int(NoFileTakesIt) << false;
+    QTest::newRow("no file takes the outcome, then the program's works again") << int(FileWorksAgain) << true;
 }
 
 void TestUpdateCheck::secondCheckOfTheDay()
 {
     QFETCH(int, change);
+    QFETCH(bool, checkedNextDay);
     Fixture f;
     QVERIFY(f.ready());
     f.server.answer(versionPath, 200, "last: 40000 rev5");
-    if (change == NoFileAnywhere || change == FileWorksAgain) {
-        QVERIFY(QDir().mkpath(f.statePath()));
-        QVERIFY(prepare(BelowRegularFile, f.userStatePath(), today));
-    }
     f.makePinned(today);
     StdoutCapture capture;
     f.checker->checkForUpdate();
+    // Both places taken away while the request is out: the outcome finds
+    // none.
+    if (change == NoFileTakesIt || change == FileWorksAgain) {
+        QVERIFY(QFile::remove(f.statePath()) && QDir().mkpath(f.statePath()));
+        QVERIFY(prepare(BelowRegularFile, f.userStatePath(), today));
+    }
     std::string out;
     QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
     QCOMPARE(f.server.requests().size(), 1);
@@ -1274,7 +1317,7 @@ void TestUpdateCheck::secondCheckOfTheDay()
     case FileRemoved: QVERIFY(QFile::remove(f.statePath())); break;
     case FileZeroed: QVERIFY(writeFile(f.statePath(), QByteArray(8, '\0'))); break;
     case FileBecomesFolder: QVERIFY(QFile::remove(f.statePath()) && QDir().mkpath(f.statePath())); break;
-    case NoFileAnywhere: break;
+    case NoFileTakesIt: break;
     case FileWorksAgain: QVERIFY(QDir(f.statePath()).removeRecursively()); break;
     }
     f.seconds = today + hour;
@@ -1289,19 +1332,62 @@ void TestUpdateCheck::secondCheckOfTheDay()
     f.seconds = today + day + 128;
     out.clear();
     f.checker->checkForUpdate();
-    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
-    QVERIFY2(out == checkingLine() + upToDateText() + "\n", qPrintable(shown(out)));
-    QCOMPARE(f.server.requests().size(), 2);
+    if (checkedNextDay) {
+        QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+        QVERIFY2(out == checkingLine() + upToDateText() + "\n", qPrintable(shown(out)));
+    } else {
+        QTest::qWait(50);
+        QCOMPARE(capture.take(), std::string());
+    }
+    QCOMPARE(f.server.requests().size(), checkedNextDay ? 2 : 1);
 }
 
-// Without any file the week of notifications is kept in memory: one
-// notification reaches the host, the next only after the week.
-void TestUpdateCheck::notificationWindowWithoutStateFile()
+// Where neither the program's folder nor the user's could take a check's
+// outcome, phase 6 sends nothing and prints nothing, for the rest of the
+// run even once a place works again: the check would otherwise be made at
+// every start of the host, and its notification handed over each time. The
+// next start finds the place and checks.
+void TestUpdateCheck::noPlaceForTheOutcome()
 {
     Fixture f;
     QVERIFY(f.ready());
     f.server.answer(versionPath, 200, workedNewer);
     QVERIFY(QDir().mkpath(f.statePath()));
+    QVERIFY(prepare(BelowRegularFile, f.userStatePath(), today));
+    f.makePinned(today);
+    StdoutCapture capture;
+    f.checker->checkForUpdate();
+    QTest::qWait(50);
+    QCOMPARE(capture.take(), std::string());
+    QCOMPARE(f.server.requests().size(), 0);
+    QCOMPARE(f.checker->takePendingMessage(), std::string());
+    QCOMPARE(look(f.statePath()), QByteArray("<folder>"));
+
+    // The program's place works again, a day later in the same run.
+    QVERIFY(QDir(f.statePath()).removeRecursively());
+    f.seconds = today + day + 128;
+    f.checker->checkForUpdate();
+    QTest::qWait(50);
+    QCOMPARE(capture.take(), std::string());
+    QCOMPARE(f.server.requests().size(), 0);
+
+    // The next start of the host.
+    f.makePinned(today + day + 256);
+    f.checker->checkForUpdate();
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    QCOMPARE(f.server.requests().size(), 1);
+    QCOMPARE(f.checker->takePendingMessage(), newerText(site, "4.1.0", "Faster dynamics\nNew scene browser"));
+}
+
+// Where the outcomes find no file to keep them, the week of notifications
+// is kept in memory: one notification reaches the host, the next only after
+// the week. Each phase 6 finds a place; each outcome finds none.
+void TestUpdateCheck::notificationWindowWithoutStateFile()
+{
+    Fixture f;
+    QVERIFY(f.ready());
+    f.server.answer(versionPath, 200, workedNewer);
     QVERIFY(prepare(BelowRegularFile, f.userStatePath(), today));
     f.makePinned(today);
     const std::string newer = newerText(site, "4.1.0", "Faster dynamics\nNew scene browser");
@@ -1320,9 +1406,11 @@ void TestUpdateCheck::notificationWindowWithoutStateFile()
     };
     int requests = 0;
     for (const Step& step : steps) {
+        QVERIFY(QDir(f.statePath()).removeRecursively() || QFile::remove(f.statePath()) || !QFileInfo::exists(f.statePath()));
         f.seconds = step.seconds;
         std::string out;
         f.checker->checkForUpdate();
+        QVERIFY(QFile::remove(f.statePath()) && QDir().mkpath(f.statePath()));
         if (step.sends) {
             ++requests;
             QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
@@ -1335,6 +1423,120 @@ void TestUpdateCheck::notificationWindowWithoutStateFile()
         QCOMPARE(f.checker->takePendingMessage(), step.handed ? newer : std::string());
     }
     QCOMPARE(look(f.statePath()), QByteArray("<folder>"));
+}
+
+// Where the program's file says due, the user's is read and the later of
+// each time counts, the window's start too: a window the user's file opened
+// a day ago is still open, whatever the program's file says.
+void TestUpdateCheck::windowStartFromTheUsersFile()
+{
+    Fixture f;
+    QVERIFY(f.ready());
+    f.server.answer(versionPath, 200, workedNewer);
+    QVERIFY(writeFile(f.statePath(), times(float(today - 2 * day), float(today - 8 * day))));
+    QVERIFY(prepare(Nothing, f.userStatePath(), today));
+    QVERIFY(writeFile(f.userStatePath(), times(float(today - 2 * day), float(today - day))));
+    f.makePinned(today);
+    StdoutCapture capture;
+    f.checker->checkForUpdate();
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    const std::string newer = newerText(site, "4.1.0", "Faster dynamics\nNew scene browser");
+    QVERIFY2(out == checkingLine() + newer + "\n", qPrintable(shown(out)));
+    QCOMPARE(f.checker->takePendingMessage(), std::string());
+    QCOMPARE(f.stateBytes(), times(float(today), float(today - day)));
+}
+
+// Where the user's file lands, from the environment's own bytes, whoever
+// runs the test: XDG_DATA_HOME where it is absolute, else HOME's
+// .local/share where HOME is absolute, else nowhere (nothing is then sent,
+// as no file could keep the outcome). The program's folder cannot take the
+// file here. "@" stands for a folder of the test's; a relative value counts
+// from its "cwd" folder, which the test makes the working directory.
+void TestUpdateCheck::userFolderFromEnvironment_data()
+{
+    QTest::addColumn<QByteArray>("xdgDataHome");
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QByteArray>("lands"); // empty: nowhere
+
+    const QByteArray unset = "<unset>";
+    const QByteArray inData = "@/data/Quellvantor/updtChck.dat";
+    const QByteArray inHome = "@/home/.local/share/Quellvantor/updtChck.dat";
+    QTest::newRow("XDG_DATA_HOME absolute") << QByteArray("@/data") << QByteArray("@/home") << inData;
+    QTest::newRow("XDG_DATA_HOME absolute, HOME unset") << QByteArray("@/data") << unset << inData;
+    QTest::newRow("XDG_DATA_HOME unset") << unset << QByteArray("@/home") << inHome;
+    QTest::newRow("XDG_DATA_HOME empty") << QByteArray("") << QByteArray("@/home") << inHome;
+    QTest::newRow("XDG_DATA_HOME relative, ignored") << QByteArray("data") << QByteArray("@/home") << inHome;
+    QTest::newRow("HOME with a trailing separator")
+        << unset << QByteArray("@/home/") << QByteArray("@/home//.local/share/Quellvantor/updtChck.dat");
+    QTest::newRow("HOME not UTF-8") << unset << QByteArray("@/caf\xE9")
+                                    << QByteArray("@/caf\xE9/.local/share/Quellvantor/updtChck.dat");
+    QTest::newRow("XDG_DATA_HOME not UTF-8") << QByteArray("@/d\xE9j\xE0") << QByteArray("@/home")
+                                             << QByteArray("@/d\xE9j\xE0/Quellvantor/updtChck.dat");
+    QTest::newRow("both unset: none") << unset << unset << QByteArray();
+    QTest::newRow("HOME empty: none") << unset << QByteArray("") << QByteArray();
+    QTest::newRow("HOME relative: none") << unset << QByteArray("home") << QByteArray();
+    QTest::newRow("XDG_DATA_HOME relative, HOME unset: none") << QByteArray("data") << unset << QByteArray();
+}
+
+void TestUpdateCheck::userFolderFromEnvironment()
+{
+    QFETCH(QByteArray, xdgDataHome);
+    QFETCH(QByteArray, home);
+    QFETCH(QByteArray, lands);
+#ifdef Q_OS_WIN
+    QSKIP("Windows names the user's folder itself (%LOCALAPPDATA%)");
+#endif
+    Fixture f;
+    QVERIFY(f.ready());
+    f.server.answer(versionPath, 200, "last: 40000 rev5");
+    const QByteArray base = QDir(f.folder.path()).canonicalPath().toLocal8Bit();
+    const auto resolved = [&](QByteArray value) { return value.replace('@', base); };
+    const QString programFolder = f.folder.filePath(QStringLiteral("program"));
+    QVERIFY(QDir().mkpath(programFolder + QStringLiteral("/updtChck.dat")));
+    QVERIFY(QDir().mkpath(f.folder.filePath(QStringLiteral("cwd"))));
+    // Only where no file has been: a test must not remove what is not its own.
+    const QString atTheRoot = QStringLiteral("/.local/share/Quellvantor/updtChck.dat");
+    const bool rootFileBefore = QFileInfo::exists(atTheRoot);
+
+    const QByteArray savedXdg = qgetenv("XDG_DATA_HOME");
+    const QByteArray savedHome = qgetenv("HOME");
+    const auto set = [](const char* name, const QByteArray& value) {
+        return value == "<unset>" ? qunsetenv(name) : qputenv(name, value);
+    };
+    QVERIFY(set("XDG_DATA_HOME", resolved(xdgDataHome)));
+    QVERIFY(set("HOME", resolved(home)));
+    StdoutCapture capture;
+    std::string out;
+    {
+        WorkingDirectoryGuard guard(f.folder.filePath(QStringLiteral("cwd")).toLocal8Bit().toStdString());
+        QVERIFY(guard.entered());
+        CUpdateCheck checker(77, machineText, 1, 40000, 5, f.server.url(versionPath).toStdString(),
+                             programFolder.toLocal8Bit().toStdString(), [] { return today; });
+        checker.checkForUpdate();
+        if (!lands.isEmpty())
+            waitForOutcomes(capture, out);
+        QTest::qWait(50);
+        out += capture.take();
+    }
+    qputenv("XDG_DATA_HOME", savedXdg);
+    qputenv("HOME", savedHome);
+
+    QCOMPARE(f.server.requests().size(), lands.isEmpty() ? 0 : 1);
+    QVERIFY2(out == (lands.isEmpty() ? std::string() : checkingLine() + upToDateText() + "\n"), qPrintable(shown(out)));
+    if (!rootFileBefore)
+        QVERIFY2(!QFileInfo::exists(atTheRoot), "a user's file was made at the root");
+    float check = 0.0f;
+    float notification = 0.0f;
+    const bool landed = !lands.isEmpty() && lic::readStateFile(resolved(lands).toStdString(), check, notification);
+    const int files = testlib::filesNamed(base.toStdString(), lic::stateFileName);
+    // Qt cannot name what is no text in the locale's encoding.
+    QVERIFY(testlib::removeTree(base.toStdString()));
+    QCOMPARE(files, lands.isEmpty() ? 0 : 1);
+    if (!lands.isEmpty()) {
+        QVERIFY2(landed, resolved(lands).constData());
+        QCOMPARE(check, float(today));
+    }
 }
 
 // The schedule compares in single precision, the current time rounded to

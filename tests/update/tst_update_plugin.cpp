@@ -53,6 +53,8 @@ private slots:
     void otherEditionGetsNoNotification();
     void checkAfterVersionMismatch_data();
     void checkAfterVersionMismatch();
+    void threeStarts_data();
+    void threeStarts();
 
 private:
     bool startPlugin(PluginLibrary& plugin, int variant = 1, int version = 40000);
@@ -80,6 +82,10 @@ void TestUpdatePlugin::init()
         QDir(stateFile).removeRecursively();
     QFile::remove(stateFile);
     QFile::remove(userStateFile);
+    // A file that took the place of the user's folder.
+    const QString userFolder = QFileInfo(userStateFile).path();
+    if (QFileInfo(userFolder).isFile())
+        QFile::remove(userFolder);
     QVERIFY(!QFileInfo::exists(stateFile));
     QVERIFY(!QFileInfo::exists(userStateFile));
     server.clearRequests();
@@ -308,6 +314,59 @@ void TestUpdatePlugin::checkAfterVersionMismatch()
     plugin.licPlugin_run(5);
     plugin.simEnd();
     plugin.unload();
+}
+
+// Three starts of a host whose program folder cannot take the state file:
+// where the user's folder cannot either, no start sends a request or hands
+// over a notification (each would, with no record of the others); where it
+// can, the first start checks and the next two find its record.
+void TestUpdatePlugin::threeStarts_data()
+{
+    QTest::addColumn<bool>("userFolderWorks");
+    QTest::newRow("no place for the outcome") << false;
+    QTest::newRow("only the user's folder takes it") << true;
+}
+
+void TestUpdatePlugin::threeStarts()
+{
+    QFETCH(bool, userFolderWorks);
+    server.answer(versionPath, 200, "last: 40100 rev2\nchange Faster dynamics");
+    QVERIFY(QDir().mkpath(stateFile));
+    if (!userFolderWorks) {
+        QVERIFY(QDir(QFileInfo(userStateFile).path()).removeRecursively());
+        QVERIFY(QDir().mkpath(userDataFolder()));
+        QVERIFY(writeFile(QFileInfo(userStateFile).path(), "a file where the folder would be"));
+    }
+    const std::string newer = newerText(site, "4.1.0", "Faster dynamics");
+    int notifications = 0;
+    for (int start = 1; start <= 3; ++start) {
+        const bool checks = userFolderWorks && start == 1;
+        StdoutCapture capture;
+        PluginLibrary plugin;
+        QVERIFY(startPlugin(plugin));
+        plugin.licPlugin_run(4);
+        plugin.licPlugin_run(6);
+        std::string out;
+        if (checks) {
+            QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+        } else {
+            QTest::qWait(100);
+            out = capture.take();
+        }
+        if (!PluginLibrary::text(plugin.licPlugin_getStringVal(9)).empty())
+            ++notifications;
+        plugin.licPlugin_run(5);
+        plugin.simEnd();
+        plugin.unload();
+        QVERIFY(!PluginLibrary::isMapped());
+        out += capture.take();
+        const std::string expected = "lic: 1\n" + (checks ? checkingLine() + newer + "\n" : std::string());
+        QVERIFY2(out == expected, qPrintable(QStringLiteral("start %1: %2").arg(start).arg(shown(out))));
+    }
+    QCOMPARE(server.requests().size(), userFolderWorks ? 1 : 0);
+    QCOMPARE(notifications, userFolderWorks ? 1 : 0);
+    QCOMPARE(QFileInfo(userStateFile).isFile(), userFolderWorks);
+    QVERIFY(QFileInfo(stateFile).isDir());
 }
 
 LIC_UPDATE_TEST_MAIN(TestUpdatePlugin)

@@ -1,0 +1,10 @@
+#include "open_descriptors.h"
+
+namespace testlib {
+
+int openDescriptorCount()
+{
+    return -1;
+}
+
+} // namespace testlib
