@@ -5,6 +5,7 @@
 #include "read_only_file.h"
 #include "special_file.h"
 #include "http_test_server.h"
+#include "main_thread_gaps.h"
 #include "peak_memory.h"
 #include "update_check.h"
 #include "update_test_support.h"
@@ -183,7 +184,9 @@ HttpTestServer::Source linesSource(qint64 size, bool chunked)
 class ServerThread : public QThread
 {
 public:
-    ServerThread(QByteArray head, qint64 size) : head(std::move(head)), size(size) {}
+    // Sets up the routes of the server, on its thread.
+    using Routes = std::function<void(HttpTestServer&)>;
+    explicit ServerThread(Routes routes) : routes(std::move(routes)) {}
     ~ServerThread() override { stop(); }
 
     // Listening, or 0 when it could not.
@@ -205,16 +208,14 @@ private:
     void run() override
     {
         HttpTestServer server;
-        const qint64 bytes = size;
-        server.stream(versionPath, head, [bytes] { return linesSource(bytes, false); });
+        routes(server);
         port = server.listen() ? server.port() : 0;
         listening.release();
         exec();
         report = server.streams().value(0);
     }
 
-    QByteArray head;
-    qint64 size;
+    Routes routes;
     quint16 port = 0;
     QSemaphore listening;
     HttpTestServer::StreamReport report;
@@ -265,6 +266,8 @@ private slots:
     void dueAtTheBoundary_data();
     void dueAtTheBoundary();
     void laterRequestKeepsItsOwnTimeout();
+    void halfClosedAfterFullReply_data();
+    void halfClosedAfterFullReply();
 };
 
 void TestUpdateCheck::initTestCase()
@@ -623,7 +626,10 @@ void TestUpdateCheck::announcedOverLimitCutBeforeBody()
 void TestUpdateCheck::floodWhileHostBusy()
 {
     const qint64 size = 200000000;
-    ServerThread serverThread("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n", size);
+    ServerThread serverThread([size](HttpTestServer& server) {
+        server.stream(versionPath, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n",
+                      [size] { return linesSource(size, false); });
+    });
     const quint16 port = serverThread.start();
     QVERIFY(port != 0);
     Fixture f;
@@ -1402,6 +1408,45 @@ void TestUpdateCheck::laterRequestKeepsItsOwnTimeout()
                                            failedText(site) + "\n") == 0,
              qPrintable(shown(out)));
     QCOMPARE(outcomeCount(out), 2);
+}
+
+// A server that ends its side of the connection after a complete reply and
+// holds the socket open a while (on a thread of its own, so it holds while
+// this thread is measured): the outcome comes at once, and neither the
+// release of the network objects after it nor phase 5 holds the host's
+// main thread.
+void TestUpdateCheck::halfClosedAfterFullReply_data()
+{
+    QTest::addColumn<QByteArray>("connection");
+    QTest::newRow("kept alive") << QByteArray();
+    QTest::newRow("the server says close") << QByteArray("Connection: close\r\n");
+}
+
+void TestUpdateCheck::halfClosedAfterFullReply()
+{
+    QFETCH(QByteArray, connection);
+    const QByteArray body = "last: 40100 rev2\nchange A";
+    const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n" + connection + "\r\n" + body;
+    ServerThread serverThread([reply](HttpTestServer& server) { server.halfClose(versionPath, reply, 3000); });
+    const quint16 port = serverThread.start();
+    QVERIFY(port != 0);
+    Fixture f;
+    QVERIFY(f.folder.isValid());
+    f.make("http://127.0.0.1:" + QByteArray::number(port) + versionPath);
+    StdoutCapture capture;
+    MainThreadGaps gaps;
+    f.checker->checkForUpdate();
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    // The released objects go, then the checker itself.
+    QTest::qWait(200);
+    f.checker.reset();
+    QTest::qWait(50);
+    out += capture.take();
+    QVERIFY2(out == checkingLine() + newerText(site, "4.1.0", "A") + "\n", qPrintable(shown(out)));
+    QVERIFY2(gaps.longestMs() < 1000,
+             qPrintable(QStringLiteral("the main thread stood still for %1 ms").arg(gaps.longestMs())));
 }
 
 LIC_UPDATE_TEST_MAIN(TestUpdateCheck)
