@@ -89,6 +89,9 @@ private:
     QTimer* timer = nullptr;
     // The reply brought more than a version file can be and was aborted.
     bool replyCut = false;
+    // The reply's body, taken out of Qt's buffer as it arrives: at most one
+    // byte past the limit.
+    QByteArray receivedBody;
     int variant;
     int hostVersion;
     int hostRevision;

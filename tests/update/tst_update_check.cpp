@@ -266,6 +266,8 @@ private slots:
     void dueAtTheBoundary_data();
     void dueAtTheBoundary();
     void laterRequestKeepsItsOwnTimeout();
+    void goodReplyAfterCutOne();
+    void oneByteChunks();
     void halfClosedAfterFullReply_data();
     void halfClosedAfterFullReply();
 };
@@ -391,6 +393,17 @@ void TestUpdateCheck::outcomes_data()
     QTest::newRow("body cut short") << int(Raw) << 0
                                     << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nlast: 40100")
                                     << failed << false;
+    // Of two lengths Qt reads by the first; either may be the lie.
+    const QByteArray newerFile = workedNewer;
+    const QByteArray newerLength = QByteArray::number(newerFile.size());
+    const auto twoLengths = [&](const QByteArray& first, const QByteArray& second) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + first + "\r\nContent-Length: " + second
+            + "\r\nConnection: close\r\n\r\n" + newerFile;
+    };
+    QTest::newRow("two lengths, the first short") << int(Raw) << 0 << twoLengths("10", newerLength) << failed << false;
+    QTest::newRow("two lengths, the first the body's") << int(Raw) << 0 << twoLengths(newerLength, "10") << failed
+                                                       << false;
+    QTest::newRow("one length twice") << int(Raw) << 0 << twoLengths(newerLength, newerLength) << newer << true;
     // Qt may finish a reply short of its announced length without an error;
     // here its chunks end before the length does.
     QTest::newRow("body shorter than its announced length")
@@ -1408,6 +1421,60 @@ void TestUpdateCheck::laterRequestKeepsItsOwnTimeout()
                                            failedText(site) + "\n") == 0,
              qPrintable(shown(out)));
     QCOMPARE(outcomeCount(out), 2);
+}
+
+// A reply cut for its size, then two days later in the same run a good one:
+// the second is read for what it is.
+void TestUpdateCheck::goodReplyAfterCutOne()
+{
+    Fixture f;
+    QVERIFY(f.ready());
+    f.server.headOnly(versionPath, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                                       + QByteArray::number(mebibyte + 1) + "\r\n\r\n");
+    f.makePinned(today);
+    StdoutCapture capture;
+    f.checker->checkForUpdate();
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    QVERIFY2(out == checkingLine() + failedText(site) + "\n", qPrintable(shown(out)));
+
+    f.seconds = today + 2 * day;
+    f.server.answer(versionPath, 200, workedNewer);
+    out.clear();
+    f.checker->checkForUpdate();
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    const std::string newer = newerText(site, "4.1.0", "Faster dynamics\nNew scene browser");
+    QVERIFY2(out == checkingLine() + newer + "\n", qPrintable(shown(out)));
+    QCOMPARE(f.server.requests().size(), 2);
+}
+
+// A version file in 150 000 chunks of one byte each: Qt hands each over as
+// a piece of its own, and the checker takes them as they come. The outcome
+// is there before the deadline, which would have made it a failure.
+void TestUpdateCheck::oneByteChunks()
+{
+    const QByteArray file = versionFileOfSize(150000);
+    QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n"
+                       "Connection: close\r\n\r\n";
+    reply.reserve(reply.size() + 6 * file.size() + 5);
+    for (const char byte : file)
+        reply += QByteArray("1\r\n") + byte + "\r\n";
+    reply += "0\r\n\r\n";
+    Fixture f;
+    QVERIFY(f.ready());
+    f.server.raw(versionPath, reply);
+    f.make();
+    StdoutCapture capture;
+    MainThreadGaps gaps;
+    QElapsedTimer clock;
+    clock.start();
+    f.checker->checkForUpdate();
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    const qint64 outcomeMs = clock.elapsed();
+    qInfo("outcome after %lld ms, the main thread's longest gap %lld ms", outcomeMs, gaps.longestMs());
+    QVERIFY2(out == checkingLine() + newerText(site, "4.1.0", "A") + "\n", qPrintable(shown(out)));
+    QVERIFY2(outcomeMs < 2000, qPrintable(QStringLiteral("the outcome came after %1 ms").arg(outcomeMs)));
 }
 
 // A server that ends its side of the connection after a complete reply and
