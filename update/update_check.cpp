@@ -6,6 +6,7 @@
 #include "network_library.h"
 #include "reply_body.h"
 #include "state_file.h"
+#include "text_encoding.h"
 #include "vclock.h"
 #include "version_file.h"
 #include "vpath.h"
@@ -159,8 +160,9 @@ void CUpdateCheck::sendRequest()
     request.setRawHeader("Accept-Encoding", "identity");
     reply = networkManager->get(request);
     // Qt stops receiving while this much waits unread. Small: Qt keeps each
-    // arrival (each chunk of a chunked body) as a piece of its own, and
-    // taking many pieces at once costs the square of their number.
+    // arrival (each chunk of a chunked body) as a piece of its own, signals
+    // one readyRead for all that queued up meanwhile, and taking many pieces
+    // at once costs the square of their number.
     reply->setReadBufferSize(4096);
     connect(reply, &QNetworkReply::readyRead, this, &CUpdateCheck::slotReadyRead);
     // Headers that announce more than a version file can be end the reply
@@ -233,7 +235,7 @@ void CUpdateCheck::replyFinished(QNetworkReply* finished)
         const float now = currentTime();
         const lic::CheckOutcome outcome = lic::checkOutcome(
             good, std::string_view(receivedBody.constData(), static_cast<std::size_t>(receivedBody.size())),
-            hostVersion, hostRevision, now, lastNotificationTime, notificationPeriod);
+            hostVersion, hostRevision, now, lastNotificationTime, notificationPeriod, lic::localTextEncoding());
         if (outcome.opensWindow) {
             lastNotificationTime = now;
             pendingMessage = outcome.notification;
