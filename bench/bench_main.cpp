@@ -65,6 +65,7 @@ int main(int argc, char** argv)
         bench::registerStartBenchmarks(plugin);
         bench::registerPhase6Benchmarks(plugin);
         bench::registerReplyBenchmarks();
+        bench::registerArrivalBenchmarks();
         benchmark::RunSpecifiedBenchmarks(&reporter);
         // Phase 5 before the plug-in goes: its timer and replies must not
         // outlive the code that handles them.

@@ -21,5 +21,6 @@ void registerQueryBenchmarks(PluginLibrary& plugin);
 void registerStartBenchmarks(PluginLibrary& plugin);
 void registerPhase6Benchmarks(PluginLibrary& plugin);
 void registerReplyBenchmarks();
+void registerArrivalBenchmarks();
 
 } // namespace bench

@@ -72,9 +72,20 @@ std::vector<std::string> goalLines(const RecordingReporter& reporter)
 {
     std::vector<std::string> lines;
     for (const Goal& goal : goals()) {
+        char line[512];
+        if (goal.baseline.empty()) {
+            const double seconds = reporter.timeOf(goal.subject, Unit::Iteration);
+            if (seconds < 0.0)
+                std::snprintf(line, sizeof line, "%s n/a goal %g ms (%s)", goal.name.c_str(), goal.goal,
+                              reporter.errorOf(goal.subject).c_str());
+            else
+                std::snprintf(line, sizeof line, "%s %.1f ms goal %g ms", goal.name.c_str(), seconds * 1000.0,
+                              goal.goal);
+            lines.emplace_back(line);
+            continue;
+        }
         const double subject = reporter.timeOf(goal.subject, goal.unit);
         const double baseline = reporter.timeOf(goal.baseline, goal.unit);
-        char line[512];
         if (subject < 0.0 || baseline < 0.0) {
             const std::string why = subject < 0.0 ? goal.subject + ": " + reporter.errorOf(goal.subject)
                                                   : goal.baseline + ": " + reporter.errorOf(goal.baseline);

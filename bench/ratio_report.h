@@ -1,5 +1,7 @@
 // Each goal compares one benchmark with its baseline from the same run and
-// prints "NAME ratio X.XX goal Y". Timings are never pass or fail.
+// prints "NAME ratio X.XX goal Y", or, without a baseline, gives the
+// benchmark's own time: "NAME X.X ms goal Y ms". Timings are never pass or
+// fail.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -17,7 +19,7 @@ enum class Unit { Iteration, Byte };
 struct Goal {
     std::string name;
     std::string subject;
-    std::string baseline;
+    std::string baseline; // empty: the subject's time per iteration, in ms, against the goal
     double goal;
     Unit unit = Unit::Iteration;
 };

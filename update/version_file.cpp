@@ -126,19 +126,28 @@ std::string printableUtf8(std::string_view text)
     std::string printable;
     printable.reserve(text.size());
     char32_t codePoint = 0;
+    // A hidden control ends in a continuation byte and starts with the lead
+    // of a two-byte or a three-byte sequence.
+    const auto endsInControl = [&printable, &codePoint](std::size_t length, unsigned char leadFrom,
+                                                        unsigned char leadTo) {
+        if (printable.size() < length)
+            return false;
+        const std::size_t start = printable.size() - length;
+        const auto lead = static_cast<unsigned char>(printable[start]);
+        return lead >= leadFrom && lead <= leadTo
+            && utf8Sequence(std::string_view(printable).substr(start), codePoint) == length
+            && isHiddenControl(codePoint, TextEncoding::Utf8);
+    };
     for (const char c : text) {
         if (isControlCharacter(c))
             continue;
         printable += c;
-        for (const std::size_t length : {std::size_t(2), std::size_t(3)}) {
-            if (printable.size() < length)
-                break;
-            const std::string_view tail = std::string_view(printable).substr(printable.size() - length);
-            if (utf8Sequence(tail, codePoint) == length && isHiddenControl(codePoint, TextEncoding::Utf8)) {
-                printable.resize(printable.size() - length);
-                break;
-            }
-        }
+        if (!isContinuationByte(static_cast<unsigned char>(c)))
+            continue;
+        if (endsInControl(2, 0xC2, 0xDF))
+            printable.resize(printable.size() - 2);
+        else if (endsInControl(3, 0xE0, 0xEF))
+            printable.resize(printable.size() - 3);
     }
     return printable;
 }
