@@ -104,6 +104,7 @@ void oneByteChunkReply(benchmark::State& state)
     }
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/lastQuellvantorVersion.txt";
     double longestMs = 0.0;
+    double outcomeMs = 0.0;
     for (auto _ : state) {
         // A state folder of its own beside this program, on its disk.
         QTemporaryDir folder(QCoreApplication::applicationDirPath() + "/arrival-XXXXXX");
@@ -139,8 +140,11 @@ void oneByteChunkReply(benchmark::State& state)
         }
         state.SetIterationTime(static_cast<double>(longest) / 1e9);
         longestMs = std::max(longestMs, static_cast<double>(longest) / 1e6);
+        outcomeMs = std::max(outcomeMs, static_cast<double>(clock.elapsed()));
     }
+    // The worst of the iterations, beside the median the goal takes.
     state.counters["longest_ms"] = longestMs;
+    state.counters["outcome_ms"] = outcomeMs;
 }
 
 } // namespace
