@@ -93,7 +93,7 @@ private:
     QSemaphore listening;
 };
 
-// One check per iteration, its time the main thread's longest gap.
+// One check per iteration; the worst of their longest gaps is the figure.
 void oneByteChunkReply(benchmark::State& state)
 {
     ServerThread server(oneByteChunks(versionFileOfSize(chunkCount)));
@@ -110,7 +110,7 @@ void oneByteChunkReply(benchmark::State& state)
         QTemporaryDir folder(QCoreApplication::applicationDirPath() + "/arrival-XXXXXX");
         if (!folder.isValid()) {
             state.SkipWithError("cannot make a state folder");
-            break;
+            return;
         }
         const std::string path = folder.path().toStdString();
         CUpdateCheck checker(77, "0123456789abcdef0123456789abcdef", 1, 40000, 5, url, path, VClock::currentSeconds,
@@ -136,28 +136,21 @@ void oneByteChunkReply(benchmark::State& state)
         loop.exec();
         if (notification.rfind("A new Quellvantor version is available for download: Quellvantor V4.1.0", 0) != 0) {
             state.SkipWithError("the check did not come to the newer version in time");
-            break;
+            return;
         }
-        state.SetIterationTime(static_cast<double>(longest) / 1e9);
         longestMs = std::max(longestMs, static_cast<double>(longest) / 1e6);
         outcomeMs = std::max(outcomeMs, static_cast<double>(clock.elapsed()));
     }
-    // The worst of the iterations, beside the median the goal takes.
-    state.counters["longest_ms"] = longestMs;
+    state.counters["longest_gap_ms"] = longestMs;
     state.counters["outcome_ms"] = outcomeMs;
+    addMeasurement("reply_150000_one_byte_chunks_main_thread_longest_gap", longestMs, "ms", 50.0);
 }
 
 } // namespace
 
 void registerArrivalBenchmarks()
 {
-    // One check an iteration, five of them: the median is the figure.
-    benchmark::RegisterBenchmark("reply_150000_one_byte_chunks_longest_gap", oneByteChunkReply)
-        ->Repetitions(5)
-        ->ReportAggregatesOnly(true)
-        ->Iterations(1)
-        ->UseManualTime();
-    addGoal({"reply_150000_one_byte_chunks_longest_gap", "reply_150000_one_byte_chunks_longest_gap", "", 50.0});
+    benchmark::RegisterBenchmark("reply_150000_one_byte_chunks", oneByteChunkReply)->Iterations(5);
 }
 
 } // namespace bench

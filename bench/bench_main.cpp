@@ -74,6 +74,8 @@ int main(int argc, char** argv)
     }
     for (const std::string& line : bench::goalLines(reporter))
         std::cout << line << '\n';
+    for (const std::string& line : bench::measurementLines())
+        std::cout << line << '\n';
     benchmark::Shutdown();
     return 0;
 }

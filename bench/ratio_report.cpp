@@ -12,6 +12,12 @@ std::vector<Goal>& goalList()
     return list;
 }
 
+std::vector<std::string>& measurementList()
+{
+    static std::vector<std::string> list;
+    return list;
+}
+
 double secondsPerIteration(const benchmark::BenchmarkReporter::Run& run)
 {
     return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
@@ -27,6 +33,18 @@ void addGoal(Goal goal)
 const std::vector<Goal>& goals()
 {
     return goalList();
+}
+
+void addMeasurement(const std::string& name, double value, const std::string& unit, double goal)
+{
+    char line[512];
+    std::snprintf(line, sizeof line, "%s %.1f %s goal %g %s", name.c_str(), value, unit.c_str(), goal, unit.c_str());
+    measurementList().emplace_back(line);
+}
+
+const std::vector<std::string>& measurementLines()
+{
+    return measurementList();
 }
 
 void RecordingReporter::ReportRuns(const std::vector<Run>& runs)
@@ -72,20 +90,9 @@ std::vector<std::string> goalLines(const RecordingReporter& reporter)
 {
     std::vector<std::string> lines;
     for (const Goal& goal : goals()) {
-        char line[512];
-        if (goal.baseline.empty()) {
-            const double seconds = reporter.timeOf(goal.subject, Unit::Iteration);
-            if (seconds < 0.0)
-                std::snprintf(line, sizeof line, "%s n/a goal %g ms (%s)", goal.name.c_str(), goal.goal,
-                              reporter.errorOf(goal.subject).c_str());
-            else
-                std::snprintf(line, sizeof line, "%s %.1f ms goal %g ms", goal.name.c_str(), seconds * 1000.0,
-                              goal.goal);
-            lines.emplace_back(line);
-            continue;
-        }
         const double subject = reporter.timeOf(goal.subject, goal.unit);
         const double baseline = reporter.timeOf(goal.baseline, goal.unit);
+        char line[512];
         if (subject < 0.0 || baseline < 0.0) {
             const std::string why = subject < 0.0 ? goal.subject + ": " + reporter.errorOf(goal.subject)
                                                   : goal.baseline + ": " + reporter.errorOf(goal.baseline);

@@ -1,7 +1,5 @@
 // Each goal compares one benchmark with its baseline from the same run and
-// prints "NAME ratio X.XX goal Y", or, without a baseline, gives the
-// benchmark's own time: "NAME X.X ms goal Y ms". Timings are never pass or
-// fail.
+// prints "NAME ratio X.XX goal Y". Timings are never pass or fail.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -19,7 +17,7 @@ enum class Unit { Iteration, Byte };
 struct Goal {
     std::string name;
     std::string subject;
-    std::string baseline; // empty: the subject's time per iteration, in ms, against the goal
+    std::string baseline;
     double goal;
     Unit unit = Unit::Iteration;
 };
@@ -50,5 +48,10 @@ private:
 
 // One line per goal; "ratio n/a" with the reason when a side is missing.
 std::vector<std::string> goalLines(const RecordingReporter& reporter);
+
+// A figure that has no floor to be compared with, such as a longest wait:
+// printed as "NAME X UNIT goal Y UNIT" after the goal lines, never judged.
+void addMeasurement(const std::string& name, double value, const std::string& unit, double goal);
+const std::vector<std::string>& measurementLines();
 
 } // namespace bench
