@@ -66,6 +66,7 @@ int main(int argc, char** argv)
         bench::registerPhase6Benchmarks(plugin);
         bench::registerReplyBenchmarks();
         bench::registerPhase6HttpsBenchmarks();
+        bench::registerArrivalBenchmarks();
         benchmark::RunSpecifiedBenchmarks(&reporter);
         bench::endPhase6HttpsBenchmarks();
         // Phase 5 before the plug-in goes: its timer and replies must not

@@ -25,5 +25,6 @@ void registerReplyBenchmarks();
 // the end releases it and its server.
 void registerPhase6HttpsBenchmarks();
 void endPhase6HttpsBenchmarks();
+void registerArrivalBenchmarks();
 
 } // namespace bench

@@ -36,7 +36,8 @@ void handleReply(benchmark::State& state, std::size_t size)
 {
     const std::string body = versionFileOf(size);
     for (auto _ : state) {
-        lic::CheckOutcome outcome = lic::checkOutcome(true, body, 40000, 5, 1.7e9f, 0.0f, 604800.0f);
+        lic::CheckOutcome outcome
+            = lic::checkOutcome(true, body, 40000, 5, 1.7e9f, 0.0f, 604800.0f, lic::TextEncoding::Utf8);
         benchmark::DoNotOptimize(outcome);
     }
     state.counters["bytes"] = static_cast<double>(body.size());
@@ -44,7 +45,8 @@ void handleReply(benchmark::State& state, std::size_t size)
 }
 
 // A change list of `size` bytes: UTF-8 lines with accents, dashes and a
-// few controls, or the same lines in a single-byte code page.
+// few controls, or the same lines in a single-byte code page. Each is
+// filtered for a host of its own encoding.
 std::string changeListOf(std::size_t size, bool utf8)
 {
     const char* const line = utf8 ? "Faster dynamics \xe2\x80\x93 caf\xc3\xa9 sc\xc3\xa8nes\xc2\x9b\xe2\x80\xae\x1b ok\n"
@@ -60,7 +62,22 @@ void printable(benchmark::State& state, bool utf8)
 {
     const std::string list = changeListOf(lic::maxReplyBodySize, utf8);
     for (auto _ : state) {
-        std::string shown = lic::printableText(list);
+        std::string shown
+            = lic::printableText(list, utf8 ? lic::TextEncoding::Utf8 : lic::TextEncoding::CodePage);
+        benchmark::DoNotOptimize(shown);
+    }
+    state.counters["bytes"] = static_cast<double>(list.size());
+}
+
+// Half a MiB of C2, then as many 9B: each CSI taken out joins the next, so
+// a UTF-8 host ends with nothing of it. A filter that searched again after
+// each removal would take the square of the length.
+void printableNested(benchmark::State& state)
+{
+    const std::string list
+        = std::string(lic::maxReplyBodySize / 2, '\xc2') + std::string(lic::maxReplyBodySize / 2, '\x9b');
+    for (auto _ : state) {
+        std::string shown = lic::printableText(list, lic::TextEncoding::Utf8);
         benchmark::DoNotOptimize(shown);
     }
     state.counters["bytes"] = static_cast<double>(list.size());
@@ -101,9 +118,12 @@ void registerReplyBenchmarks()
     repeated(benchmark::RegisterBenchmark("printable_1MiB_code_page",
                                           [](benchmark::State& s) { printable(s, false); }),
              minSeconds);
+    repeated(benchmark::RegisterBenchmark("printable_1MiB_nested_csi", printableNested), minSeconds);
     repeated(benchmark::RegisterBenchmark("c0_filter_1MiB", c0Filter), minSeconds);
     addGoal({"printable_utf8_vs_c0_filter", "printable_1MiB_utf8", "c0_filter_1MiB", 4.0, Unit::Byte});
     addGoal({"printable_code_page_vs_c0_filter", "printable_1MiB_code_page", "c0_filter_1MiB", 4.0, Unit::Byte});
+    // Every byte of the second half takes a CSI out: linear, if not cheap.
+    addGoal({"printable_nested_csi_vs_c0_filter", "printable_1MiB_nested_csi", "c0_filter_1MiB", 6.0, Unit::Byte});
     addGoal({"reply_per_byte_64KiB_vs_1KiB", "reply_64KiB", "reply_1KiB", 1.5, Unit::Byte});
     addGoal({"reply_per_byte_1MiB_vs_1KiB", "reply_1MiB", "reply_1KiB", 1.5, Unit::Byte});
 }

@@ -169,9 +169,27 @@ inline bool decodeUtf8(const std::string& line, std::vector<char32_t>& codePoint
     return true;
 }
 
+// What a code-page host takes out of a line that is UTF-8.
 inline bool isHiddenControl(char32_t c)
 {
     return (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// What a UTF-8 host takes out wherever it stands: the C1 controls and
+// Unicode's Bidi_Control characters.
+inline bool isUtf8HostControl(char32_t c)
+{
+    return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E)
+        || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Whether the bytes at text[at] of that length are one code point of
+// well-formed UTF-8 that a UTF-8 host takes out.
+inline bool utf8HostControlAt(const std::string& text, std::size_t at, std::size_t length)
+{
+    std::vector<char32_t> codePoints;
+    return at + length <= text.size() && decodeUtf8(text.substr(at, length), codePoints) && codePoints.size() == 1
+        && isUtf8HostControl(codePoints[0]);
 }
 
 inline std::string encodeUtf8(char32_t c)
@@ -195,9 +213,9 @@ inline std::string encodeUtf8(char32_t c)
     return bytes;
 }
 
-// Line by line: the bytes 0x00-0x08, 0x0B-0x1F and 0x7F are dropped; then,
-// if what is left is UTF-8, the C1 controls and the bidirectional
-// embeddings, overrides and isolates. All other bytes stay.
+// For a code-page host, line by line: the bytes 0x00-0x08, 0x0B-0x1F and
+// 0x7F are dropped; then, if what is left is UTF-8, the C1 controls and the
+// bidirectional embeddings, overrides and isolates. All other bytes stay.
 inline std::string printableLine(const std::string& line)
 {
     std::string kept;
@@ -216,6 +234,32 @@ inline std::string printableLine(const std::string& line)
     return shown;
 }
 
+// For a UTF-8 host: the C0 bytes dropped, then the first control found
+// anywhere taken out, and the search begun again from the start, until
+// there is none.
+inline std::string printableForUtf8Host(const std::string& text)
+{
+    std::string shown;
+    for (const char c : text) {
+        if (!isC0Control(static_cast<unsigned char>(c)))
+            shown += c;
+    }
+    for (bool found = true; found;) {
+        found = false;
+        for (std::size_t at = 0; at < shown.size() && !found; ++at) {
+            for (const std::size_t length : {std::size_t(2), std::size_t(3), std::size_t(4)}) {
+                if (utf8HostControlAt(shown, at, length)) {
+                    shown.erase(at, length);
+                    found = true;
+                    break;
+                }
+            }
+        }
+    }
+    return shown;
+}
+
+// For a host in a code page.
 inline std::string printable(const std::string& text)
 {
     std::string result;
@@ -237,18 +281,23 @@ inline std::string versionText(int version)
         + std::to_string(version % 100);
 }
 
-inline std::string notification(const VersionFile& file, int hostVersion, int hostRevision)
+inline std::string printable(const std::string& text, bool utf8Host)
+{
+    return utf8Host ? printableForUtf8Host(text) : printable(text);
+}
+
+inline std::string notification(const VersionFile& file, int hostVersion, int hostRevision, bool utf8Host)
 {
     const std::string closing = std::string("\n\nPlease visit ") + lic::webSiteAddress()
         + " to download the last Quellvantor version.";
     if (hostVersion < file.latestVersion)
         return "A new Quellvantor version is available for download: Quellvantor V"
-            + versionText(file.latestVersion) + "\n\nMain changes in that version:\n" + printable(file.changes)
-            + closing;
+            + versionText(file.latestVersion) + "\n\nMain changes in that version:\n"
+            + printable(file.changes, utf8Host) + closing;
     if (file.latestVersion == hostVersion && hostRevision < file.latestRevision)
         return "A bug fix Quellvantor version is available for download: Quellvantor V"
             + versionText(file.latestVersion) + " rev" + std::to_string(file.latestRevision)
-            + "\n\nRevisions:\n" + printable(file.revisions) + closing;
+            + "\n\nRevisions:\n" + printable(file.revisions, utf8Host) + closing;
     return std::string();
 }
 

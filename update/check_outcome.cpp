@@ -23,7 +23,7 @@ bool notificationWindowRunOut(float now, float windowStart, float period)
 }
 
 CheckOutcome checkOutcome(bool good, std::string_view body, int hostVersion, int hostRevision, float now,
-                          float lastNotification, float notificationPeriod)
+                          float lastNotification, float notificationPeriod, TextEncoding encoding)
 {
     CheckOutcome outcome;
     good = good && body.size() <= maxReplyBodySize;
@@ -31,7 +31,7 @@ CheckOutcome checkOutcome(bool good, std::string_view body, int hostVersion, int
         const VersionFile file = parseVersionFile(body);
         good = file.hasLatestVersion;
         if (good)
-            outcome.notification = notificationText(file, hostVersion, hostRevision);
+            outcome.notification = notificationText(file, hostVersion, hostRevision, encoding);
     }
     outcome.opensWindow = notificationWindowRunOut(now, lastNotification, notificationPeriod);
     if (!outcome.notification.empty())

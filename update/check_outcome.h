@@ -2,6 +2,8 @@
 // new notification window. Pure, so the reply slot only moves bytes.
 #pragma once
 
+#include "text_encoding.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -30,8 +32,9 @@ struct CheckOutcome {
 // `good`: the reply finished without error or redirection target; only
 // then is `body` parsed. A body over maxReplyBodySize, or one without a
 // version number on a "last:" line, makes the check failed: a failure is
-// never reported as up to date.
+// never reported as up to date. The texts are made printable for a host
+// that reads them in `encoding`.
 CheckOutcome checkOutcome(bool good, std::string_view body, int hostVersion, int hostRevision, float now,
-                          float lastNotification, float notificationPeriod);
+                          float lastNotification, float notificationPeriod, TextEncoding encoding);
 
 } // namespace lic

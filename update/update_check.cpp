@@ -5,8 +5,10 @@
 #include "console.h"
 #include "network_library.h"
 #include "proxy_lookup.h"
+#include "reply_body.h"
 #include "secure_request.h"
 #include "state_file.h"
+#include "text_encoding.h"
 #include "user_data_folder.h"
 #include "vclock.h"
 #include "version_file.h"
@@ -203,10 +205,11 @@ void CUpdateCheck::sendRequest()
 void CUpdateCheck::sendGet(const QNetworkRequest& request, const QList<QSslCertificate>& pinned)
 {
     reply = networkManager->get(request);
-    // Qt stops reading from the socket while this much waits unread, and
-    // may stop a socket read or so short of it: with twice the limit an
-    // oversized body always gets past the limit and is cut there.
-    reply->setReadBufferSize(2 * static_cast<qint64>(lic::maxReplyBodySize));
+    // Qt stops receiving while this much waits unread. Small: Qt keeps each
+    // arrival (each chunk of a chunked body) as a piece of its own, signals
+    // one readyRead for all that queued up meanwhile, and taking many pieces
+    // at once costs the square of their number.
+    reply->setReadBufferSize(4096);
     connect(reply, &QNetworkReply::readyRead, this, &CUpdateCheck::slotReadyRead);
     // Headers that announce more than a version file can be end the reply
     // before its body comes, or while a server holds it back. Queued: Qt
@@ -248,17 +251,7 @@ void CUpdateCheck::failBeforeReply()
         return;
     try {
         requestOutstanding = false;
-        const float now = currentTime();
-        const lic::CheckOutcome outcome
-            = lic::checkOutcome(false, std::string_view(), hostVersion, hostRevision, now, lastNotificationTime,
-                                notificationPeriod);
-        if (outcome.opensWindow) {
-            lastNotificationTime = now;
-            pendingMessage = outcome.notification;
-        }
-        lic::consolePrint("%s", outcome.printed.c_str());
-        recordCheck(now);
-        releaseRequest();
+        finishCheck(false, QByteArray());
     } catch (...) {
     }
 }
@@ -291,6 +284,7 @@ void CUpdateCheck::releaseRequest()
     reply = nullptr;
     networkManager = nullptr;
     proxyLookup.reset();
+    receivedBody.clear();
 }
 
 std::string CUpdateCheck::takePendingMessage()
@@ -312,30 +306,37 @@ void CUpdateCheck::replyFinished(QNetworkReply* finished)
     try {
         requestOutstanding = false;
         bool good = false;
-        QByteArray body;
         const QVariant redirect = finished->attribute(QNetworkRequest::RedirectionTargetAttribute);
         if (!replyCut && finished->error() == QNetworkReply::NoError && redirect.isNull()) {
-            // One byte past the limit is enough to see that the body is no
-            // version file.
-            body = finished->read(static_cast<qint64>(lic::maxReplyBodySize) + 1);
+            // What came since the last arrival was taken.
+            lic::takeArrivedBytes(*finished, receivedBody);
             // Qt may finish a reply short of its announced length without an
             // error (after it resent the request on a connection closed
             // early, or when chunks end before the length): a body cut short.
-            good = body.size() >= finished->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            // Of two lengths it reads by the first, and either may be a lie.
+            good = lic::wholeBody(receivedBody.size(), lic::announcedLength(finished->rawHeaderPairs()));
         }
-        const float now = currentTime();
-        const lic::CheckOutcome outcome
-            = lic::checkOutcome(good, std::string_view(body.constData(), static_cast<std::size_t>(body.size())),
-                                hostVersion, hostRevision, now, lastNotificationTime, notificationPeriod);
-        if (outcome.opensWindow) {
-            lastNotificationTime = now;
-            pendingMessage = outcome.notification;
-        }
-        lic::consolePrint("%s", outcome.printed.c_str());
-        recordCheck(now);
-        releaseRequest();
+        finishCheck(good, receivedBody);
     } catch (...) {
     }
+}
+
+// One outcome, whatever ended the check: printed, the window and the state
+// file updated, the request's objects released.
+void CUpdateCheck::finishCheck(bool good, const QByteArray& body)
+{
+    const float now = currentTime();
+    const lic::CheckOutcome outcome
+        = lic::checkOutcome(good, std::string_view(body.constData(), static_cast<std::size_t>(body.size())),
+                            hostVersion, hostRevision, now, lastNotificationTime, notificationPeriod,
+                            lic::localTextEncoding());
+    if (outcome.opensWindow) {
+        lastNotificationTime = now;
+        pendingMessage = outcome.notification;
+    }
+    lic::consolePrint("%s", outcome.printed.c_str());
+    recordCheck(now);
+    releaseRequest();
 }
 
 void CUpdateCheck::replyDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
@@ -346,10 +347,18 @@ void CUpdateCheck::replyDownloadProgress(qint64 bytesReceived, qint64 bytesTotal
 void CUpdateCheck::slotError(QNetworkReply::NetworkError) {}
 
 // Every arrival of bytes comes here; downloadProgress is throttled by Qt.
+// The bytes are taken at once: Qt keeps each arrival as a piece of its own,
+// and one read of many pieces moves the rest of its list after each piece,
+// a time that grows with the square of their number.
 void CUpdateCheck::slotReadyRead()
 {
-    if (reply)
-        cutOversizedReply(reply->bytesAvailable(), reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    if (!reply)
+        return;
+    try {
+        lic::takeArrivedBytes(*reply, receivedBody);
+    } catch (...) {
+    }
+    cutOversizedReply(receivedBody.size(), reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
 }
 
 // More than a version file can be: stop receiving at once, so that memory

@@ -85,6 +85,7 @@ private:
     void sendGet(const QNetworkRequest& request, const QList<QSslCertificate>& pinned);
     void abortRequest();
     void failBeforeReply();
+    void finishCheck(bool good, const QByteArray& body);
     void cutOversizedReply(qint64 bytesReceived, qint64 bytesAnnounced);
     void releaseRequest();
 
@@ -118,6 +119,9 @@ private:
     lic::TrustedCas trustedCas = lic::builtInTrustedCas();
     // The reply brought more than a version file can be and was aborted.
     bool replyCut = false;
+    // The reply's body, taken out of Qt's buffer as it arrives: at most one
+    // byte past the limit.
+    QByteArray receivedBody;
     int variant;
     int hostVersion;
     int hostRevision;

@@ -30,26 +30,41 @@ bool isControlCharacter(char c)
     return (byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7F;
 }
 
-struct CodePointRange {
+struct HiddenControls {
     char32_t first;
     char32_t last;
+    bool inCodePageLines; // also taken out of the UTF-8 lines of a code-page host
 };
 
 // Code points that steer how a terminal or a window shows what follows
-// them: the C1 controls (the 8-bit CSI among them) and the bidirectional
-// embeddings, overrides and isolates, which show a line's characters in
-// another order than it holds them.
-constexpr CodePointRange hiddenControls[] = {
-    {0x0080, 0x009F}, // C1 controls
-    {0x202A, 0x202E}, // LRE, RLE, PDF, LRO, RLO
-    {0x2066, 0x2069}, // LRI, RLI, FSI, PDI
+// them: the C1 controls (the 8-bit CSI among them) and Unicode's
+// bidirectional controls, which show a line's characters in another order
+// than it holds them. A code-page host keeps its narrower set.
+constexpr HiddenControls hiddenControls[] = {
+    {0x0080, 0x009F, true},  // C1 controls
+    {0x061C, 0x061C, false}, // ALM
+    {0x200E, 0x200F, false}, // LRM, RLM
+    {0x202A, 0x202E, true},  // LRE, RLE, PDF, LRO, RLO
+    {0x2066, 0x2069, true},  // LRI, RLI, FSI, PDI
 };
 
-bool isHiddenControl(char32_t codePoint)
+// Each is two or three bytes long in UTF-8: the filter looks that far back.
+constexpr bool twoOrThreeBytes()
+{
+    for (const HiddenControls& range : hiddenControls) {
+        if (range.first < 0x80 || range.last > 0xFFFF)
+            return false;
+    }
+    return true;
+}
+static_assert(twoOrThreeBytes(), "a hidden control of another length in UTF-8");
+
+bool isHiddenControl(char32_t codePoint, TextEncoding encoding)
 {
     return std::any_of(std::begin(hiddenControls), std::end(hiddenControls),
-                       [codePoint](const CodePointRange& range) {
-                           return codePoint >= range.first && codePoint <= range.last;
+                       [codePoint, encoding](const HiddenControls& range) {
+                           return codePoint >= range.first && codePoint <= range.last
+                               && (encoding == TextEncoding::Utf8 || range.inCodePageLines);
                        });
 }
 
@@ -101,11 +116,47 @@ std::size_t utf8Sequence(std::string_view text, char32_t& codePoint)
     return length;
 }
 
-// One entry of a list, appended to `printable`. The bytes of 0x80 and above
-// are read as UTF-8 only where the whole entry is UTF-8: in a single-byte
-// code page 0x80-0x9F are letters and signs. Judged once the C0 controls
-// are gone, so that a C0 byte cannot split a C1 control into a line that
-// passes.
+// For a UTF-8 host. Each byte goes onto the end of the result, and a
+// control that it completes there comes off again at once, so the result
+// never holds one: a control that a removal joins from its neighbours
+// (C2 C2 9B 9B) is found when its last byte arrives, as is one that a C0
+// byte split. Linear: a byte goes on once and comes off at most once.
+std::string printableUtf8(std::string_view text)
+{
+    std::string printable;
+    printable.reserve(text.size());
+    char32_t codePoint = 0;
+    // A hidden control ends in a continuation byte and starts with the lead
+    // of a two-byte or a three-byte sequence.
+    const auto endsInControl = [&printable, &codePoint](std::size_t length, unsigned char leadFrom,
+                                                        unsigned char leadTo) {
+        if (printable.size() < length)
+            return false;
+        const std::size_t start = printable.size() - length;
+        const auto lead = static_cast<unsigned char>(printable[start]);
+        return lead >= leadFrom && lead <= leadTo
+            && utf8Sequence(std::string_view(printable).substr(start), codePoint) == length
+            && isHiddenControl(codePoint, TextEncoding::Utf8);
+    };
+    for (const char c : text) {
+        if (isControlCharacter(c))
+            continue;
+        printable += c;
+        if (!isContinuationByte(static_cast<unsigned char>(c)))
+            continue;
+        if (endsInControl(2, 0xC2, 0xDF))
+            printable.resize(printable.size() - 2);
+        else if (endsInControl(3, 0xE0, 0xEF))
+            printable.resize(printable.size() - 3);
+    }
+    return printable;
+}
+
+// For a code-page host: one entry of a list, appended to `printable`. The
+// bytes of 0x80 and above are read as UTF-8 only where the whole entry is
+// UTF-8: in a single-byte code page 0x80-0x9F are letters and signs. Judged
+// once the C0 controls are gone, so that a C0 byte cannot split a C1
+// control into a line that passes.
 void appendPrintableLine(std::string_view line, std::string& printable)
 {
     const std::size_t start = printable.size();
@@ -121,7 +172,7 @@ void appendPrintableLine(std::string_view line, std::string& printable)
         const std::size_t length = utf8Sequence(shown.substr(at), codePoint);
         if (length == 0)
             return;
-        hidden = hidden || isHiddenControl(codePoint);
+        hidden = hidden || isHiddenControl(codePoint, TextEncoding::CodePage);
         at += length;
     }
     if (!hidden)
@@ -134,7 +185,7 @@ void appendPrintableLine(std::string_view line, std::string& printable)
             continue;
         }
         const std::size_t length = utf8Sequence(std::string_view(printable).substr(from), codePoint);
-        const bool kept = !isHiddenControl(codePoint);
+        const bool kept = !isHiddenControl(codePoint, TextEncoding::CodePage);
         if (kept && to != from)
             std::copy_n(printable.begin() + static_cast<std::ptrdiff_t>(from), length,
                         printable.begin() + static_cast<std::ptrdiff_t>(to));
@@ -240,8 +291,10 @@ VersionFile parseVersionFile(std::string_view body)
     return file;
 }
 
-std::string printableText(std::string_view text)
+std::string printableText(std::string_view text, TextEncoding encoding)
 {
+    if (encoding == TextEncoding::Utf8)
+        return printableUtf8(text);
     std::string printable;
     printable.reserve(text.size());
     for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
@@ -253,16 +306,16 @@ std::string printableText(std::string_view text)
     return printable;
 }
 
-std::string notificationText(const VersionFile& file, int hostVersion, int hostRevision)
+std::string notificationText(const VersionFile& file, int hostVersion, int hostRevision, TextEncoding encoding)
 {
     if (hostVersion < file.latestVersion)
         return "A new Quellvantor version is available for download: Quellvantor V"
-            + versionString(file.latestVersion) + "\n\nMain changes in that version:\n" + printableText(file.changes)
-            + closingText();
+            + versionString(file.latestVersion) + "\n\nMain changes in that version:\n"
+            + printableText(file.changes, encoding) + closingText();
     if (file.latestVersion == hostVersion && hostRevision < file.latestRevision)
         return "A bug fix Quellvantor version is available for download: Quellvantor V"
             + versionString(file.latestVersion) + " rev" + intToString(file.latestRevision)
-            + "\n\nRevisions:\n" + printableText(file.revisions) + closingText();
+            + "\n\nRevisions:\n" + printableText(file.revisions, encoding) + closingText();
     return std::string();
 }
 

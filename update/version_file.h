@@ -2,6 +2,8 @@
 // bytes, apart from the network code. Linear in the size of the reply.
 #pragma once
 
+#include "text_encoding.h"
+
 #include <string>
 #include <string_view>
 
@@ -20,17 +22,24 @@ struct VersionFile {
 VersionFile parseVersionFile(std::string_view body);
 
 // The newer-version or bug-fix text for a host of that version and revision,
-// or empty when the host is up to date. The lists go in printable only.
-std::string notificationText(const VersionFile& file, int hostVersion, int hostRevision);
+// or empty when the host is up to date. The lists go in printable only, for
+// a host that reads its texts in `encoding`.
+std::string notificationText(const VersionFile& file, int hostVersion, int hostRevision, TextEncoding encoding);
 
 // The text without control characters, so that a reply cannot steer the
-// terminal or window it is shown in. Line by line (lines end at line feed):
-// the bytes 0x00-0x08, 0x0B-0x1F and 0x7F go; then, where what is left of
-// the line is well-formed UTF-8, the C1 controls U+0080-U+009F and the
-// bidirectional controls U+202A-U+202E and U+2066-U+2069 go too. Tab and
-// line feed stay, and so does every other byte: a line that is not UTF-8
-// (a single-byte code page) keeps its bytes of 0x80 and above.
-std::string printableText(std::string_view text);
+// terminal or window it is shown in. The bytes 0x00-0x08, 0x0B-0x1F and 0x7F
+// go; tab and line feed stay. Then, for a host that reads the text
+// - as UTF-8: every well-formed UTF-8 sequence of a C1 control (U+0080-
+//   U+009F) or a bidirectional control (U+061C, U+200E, U+200F, U+202A-
+//   U+202E, U+2066-U+2069) goes, wherever it stands and until none is left
+//   (taking one out may join its neighbours into another). Every other byte
+//   stays, broken UTF-8 too.
+// - in a code page: line by line (lines end at line feed), where what is
+//   left of the line is well-formed UTF-8, the C1 controls, U+202A-U+202E
+//   and U+2066-U+2069 go; a line that is not UTF-8 keeps its bytes of 0x80
+//   and above, which are letters and signs there.
+// Linear in the size of the text.
+std::string printableText(std::string_view text, TextEncoding encoding);
 
 // "major.minor.patch" of a version number (40100 is "4.1.0").
 std::string versionString(int version);

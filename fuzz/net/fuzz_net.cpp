@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkProxy>
+#include <QString>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -126,6 +127,8 @@ int main(int argc, char** argv)
     setting.stateFile = folder + "/updtChck.dat";
     setting.userStateFile = scratch + "/data/Quellvantor/updtChck.dat";
     setting.texts.site = "127.0.0.1:" + std::to_string(LIC_NET_FUZZ_PORT);
+    // The host reads the plug-in's texts as Qt decodes local 8-bit text.
+    setting.texts.utf8Host = QString::fromLocal8Bit("\xc3\xa9\xe2\x80\xae") == QString(QChar(0xE9)) + QChar(0x202E);
     const Texts texts = setting.texts;
     FuzzHost host(LIC_HOSTS_DIR "/complete");
     CheckRunner runner(setting, server, host);

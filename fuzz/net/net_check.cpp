@@ -283,10 +283,10 @@ std::vector<std::string> CheckRunner::problems(const Scenario& s, const CheckRes
         }
     }
     std::string why;
-    std::size_t at = findUnprintable(r.output, &why);
+    std::size_t at = findUnprintable(r.output, texts.utf8Host, &why);
     if (at != std::string::npos)
         p.push_back("standard output byte " + std::to_string(at) + ": " + why);
-    at = findUnprintable(r.notification, &why);
+    at = findUnprintable(r.notification, texts.utf8Host, &why);
     if (at != std::string::npos)
         p.push_back("query 9 byte " + std::to_string(at) + ": " + why);
     if (r.stillMapped)

@@ -19,10 +19,13 @@ bool isDroppedByte(unsigned char byte)
     return (byte < 0x20 && byte != '\t') || byte == 0x7F;
 }
 
-// The C1 controls and the bidirectional controls that reorder what follows.
-bool isDroppedCodePoint(char32_t c)
+// The C1 controls and the bidirectional controls that reorder what follows;
+// a UTF-8 host drops the marks as well.
+bool isDroppedCodePoint(char32_t c, bool utf8Host)
 {
-    return (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    const bool marks = c == 0x061C || c == 0x200E || c == 0x200F;
+    return (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)
+        || (utf8Host && marks);
 }
 
 // One code point of valid UTF-8 at text[at]: its length, or 0 where the
@@ -128,9 +131,9 @@ std::string expectedOutcome(const Texts& texts, std::string_view body, int hostV
     if (!file.hasLatestVersion)
         return texts.failed();
     if (hostVersion < file.latestVersion)
-        return texts.newer(file.latestVersion, shownList(file.changes));
+        return texts.newer(file.latestVersion, shownList(file.changes, texts.utf8Host));
     if (file.latestVersion == hostVersion && hostRevision < file.latestRevision)
-        return texts.bugFix(file.latestVersion, file.latestRevision, shownList(file.revisions));
+        return texts.bugFix(file.latestVersion, file.latestRevision, shownList(file.revisions, texts.utf8Host));
     return texts.upToDate();
 }
 
@@ -146,27 +149,44 @@ bool isValidUtf8(std::string_view text)
     return true;
 }
 
-std::string shownLine(std::string_view line)
+std::string shownLine(std::string_view line, bool utf8Host)
 {
     std::string kept;
     for (const char byte : line) {
         if (!isDroppedByte(static_cast<unsigned char>(byte)))
             kept += byte;
     }
+    char32_t c = 0;
+    if (utf8Host) {
+        for (bool dropped = true; dropped;) {
+            dropped = false;
+            std::string pass;
+            for (std::size_t at = 0; at < kept.size();) {
+                const std::size_t length = decode(kept, at, c);
+                if (length > 0 && isDroppedCodePoint(c, true)) {
+                    dropped = true;
+                    at += length;
+                } else {
+                    pass += kept[at++];
+                }
+            }
+            kept.swap(pass);
+        }
+        return kept;
+    }
     if (!isValidUtf8(kept))
         return kept;
     std::string shown;
-    char32_t c = 0;
     for (std::size_t at = 0; at < kept.size();) {
         const std::size_t length = decode(kept, at, c);
-        if (!isDroppedCodePoint(c))
+        if (!isDroppedCodePoint(c, false))
             shown.append(kept, at, length);
         at += length;
     }
     return shown;
 }
 
-std::string shownList(std::string_view list)
+std::string shownList(std::string_view list, bool utf8Host)
 {
     std::string shown;
     bool first = true;
@@ -174,16 +194,25 @@ std::string shownList(std::string_view list)
         if (!first)
             shown += '\n';
         first = false;
-        shown += shownLine(line);
+        shown += shownLine(line, utf8Host);
     }
     return shown;
 }
 
-std::size_t findUnprintable(std::string_view text, std::string* why)
+std::size_t findUnprintable(std::string_view text, bool utf8Host, std::string* why)
 {
     static const char hex[] = "0123456789ABCDEF";
+    const auto dropped = [&](char32_t c, const char* where) {
+        if (why) {
+            *why = "U+";
+            for (int shift = 12; shift >= 0; shift -= 4)
+                *why += hex[(c >> shift) & 15];
+            *why += where;
+        }
+    };
     std::size_t lineStart = 0;
     for (const std::string_view line : linesOf(text)) {
+        char32_t c = 0;
         for (std::size_t i = 0; i < line.size(); ++i) {
             const unsigned char byte = static_cast<unsigned char>(line[i]);
             if (isDroppedByte(byte)) {
@@ -191,18 +220,16 @@ std::size_t findUnprintable(std::string_view text, std::string* why)
                     *why = std::string("control byte 0x") + hex[byte >> 4] + hex[byte & 15];
                 return lineStart + i;
             }
+            if (utf8Host && decode(line, i, c) > 0 && isDroppedCodePoint(c, true)) {
+                dropped(c, " for a host that reads UTF-8");
+                return lineStart + i;
+            }
         }
-        if (isValidUtf8(line)) {
-            char32_t c = 0;
+        if (!utf8Host && isValidUtf8(line)) {
             for (std::size_t at = 0; at < line.size();) {
                 const std::size_t length = decode(line, at, c);
-                if (isDroppedCodePoint(c)) {
-                    if (why) {
-                        *why = "U+";
-                        for (int shift = 12; shift >= 0; shift -= 4)
-                            *why += hex[(c >> shift) & 15];
-                        *why += " in a line of valid UTF-8";
-                    }
+                if (isDroppedCodePoint(c, false)) {
+                    dropped(c, " in a line of valid UTF-8");
                     return lineStart + at;
                 }
                 at += length;

@@ -14,6 +14,7 @@ constexpr std::size_t maxBodySize = 1024 * 1024;
 
 struct Texts {
     std::string site; // the address the plug-in was built for
+    bool utf8Host = true; // the host reads its 8-bit texts as UTF-8, not in a code page
 
     std::string checking() const;
     std::string upToDate() const;
@@ -28,17 +29,20 @@ struct Texts {
 std::string expectedOutcome(const Texts& texts, std::string_view body, int hostVersion, int hostRevision);
 
 // A change or revision line as it may be shown: C0 controls other than tab
-// and DEL dropped; then, where what is left is valid UTF-8, the C1 controls
-// and the bidirectional embeddings, overrides and isolates dropped too.
-std::string shownLine(std::string_view line);
+// and DEL dropped. Then, for a UTF-8 host, every valid UTF-8 sequence of a
+// C1 control or a bidirectional control (Bidi_Control) dropped wherever it
+// is, pass after pass until a pass finds none; for a code-page host, where
+// what is left is valid UTF-8, the C1 controls and the bidirectional
+// embeddings, overrides and isolates dropped.
+std::string shownLine(std::string_view line, bool utf8Host);
 // The same for every line of a list (lines separated by line feeds).
-std::string shownList(std::string_view list);
+std::string shownList(std::string_view list, bool utf8Host);
 
 bool isValidUtf8(std::string_view text);
 
 // Where the text breaks the rule for what may be printed or handed over
 // (the shownLine rule, line by line), or npos. `why` then tells what is there.
-std::size_t findUnprintable(std::string_view text, std::string* why = nullptr);
+std::size_t findUnprintable(std::string_view text, bool utf8Host, std::string* why = nullptr);
 
 enum class Outcome { None, Newer, BugFix, UpToDate, Failed, Several };
 const char* outcomeName(Outcome outcome);

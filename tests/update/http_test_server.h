@@ -10,9 +10,12 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <memory>
+
+#include "socket_half_close.h"
 
 class HttpTestServer
 {
@@ -22,6 +25,7 @@ public:
         NeverAnswer, // reads the request and keeps the connection open, silent
         CloseAtOnce, // closes the connection without a word
         Stream,      // the canned head, then a body made as the client takes it
+        HalfClose,   // the canned bytes, then the sending side ended, the socket held open a while
     };
 
     // The next piece of a streamed body; empty when the body is complete.
@@ -61,6 +65,13 @@ public:
     void raw(const QByteArray& path, const QByteArray& bytes) { routes[path] = {Kind::Answer, bytes}; }
     void neverAnswer(const QByteArray& path) { routes[path] = {Kind::NeverAnswer, {}}; }
     void closeAtOnce(const QByteArray& path) { routes[path] = {Kind::CloseAtOnce, {}}; }
+    // `bytes`, then the end of the server's sending side once they are sent
+    // (a FIN), then the socket kept open for `holdMs` before it closes,
+    // whatever the client does meanwhile.
+    void halfClose(const QByteArray& path, const QByteArray& bytes, int holdMs)
+    {
+        routes[path] = {Kind::HalfClose, bytes, {}, holdMs};
+    }
     // `head` (status line and headers, up to the blank line), then the
     // pieces of a fresh source for each request. Only a short queue is kept
     // on the socket, so a body of any size is never held whole and a client
@@ -107,6 +118,7 @@ private:
         Kind kind;
         QByteArray bytes;
         std::function<Source()> makeSource = {};
+        int holdMs = 0;
     };
 
     static constexpr qint64 streamQueue = 256 * 1024;
@@ -161,7 +173,22 @@ private:
         case Kind::Stream:
             startStream(socket, chosen);
             break;
+        case Kind::HalfClose:
+            halfCloseAfter(socket, chosen);
+            break;
         }
+    }
+
+    void halfCloseAfter(QTcpSocket* socket, const Route& route)
+    {
+        QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+        auto shutDown = [socket] {
+            if (socket->bytesToWrite() == 0)
+                testlib::shutDownSending(socket->socketDescriptor());
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, shutDown);
+        socket->write(route.bytes);
+        QTimer::singleShot(route.holdMs, socket, [socket] { socket->abort(); });
     }
 
     void startStream(QTcpSocket* socket, const Route& route)

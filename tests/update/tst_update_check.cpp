@@ -6,6 +6,7 @@
 #include "read_only_file.h"
 #include "special_file.h"
 #include "http_test_server.h"
+#include "main_thread_gaps.h"
 #include "peak_memory.h"
 #include "update_check.h"
 #include "state_file.h"
@@ -186,7 +187,9 @@ HttpTestServer::Source linesSource(qint64 size, bool chunked)
 class ServerThread : public QThread
 {
 public:
-    ServerThread(QByteArray head, qint64 size) : head(std::move(head)), size(size) {}
+    // Sets up the routes of the server, on its thread.
+    using Routes = std::function<void(HttpTestServer&)>;
+    explicit ServerThread(Routes routes) : routes(std::move(routes)) {}
     ~ServerThread() override { stop(); }
 
     // Listening, or 0 when it could not.
@@ -208,16 +211,14 @@ private:
     void run() override
     {
         HttpTestServer server;
-        const qint64 bytes = size;
-        server.stream(versionPath, head, [bytes] { return linesSource(bytes, false); });
+        routes(server);
         port = server.listen() ? server.port() : 0;
         listening.release();
         exec();
         report = server.streams().value(0);
     }
 
-    QByteArray head;
-    qint64 size;
+    Routes routes;
     quint16 port = 0;
     QSemaphore listening;
     HttpTestServer::StreamReport report;
@@ -273,6 +274,10 @@ private slots:
     void dueAtTheBoundary_data();
     void dueAtTheBoundary();
     void laterRequestKeepsItsOwnTimeout();
+    void goodReplyAfterCutOne();
+    void oneByteChunks();
+    void halfClosedAfterFullReply_data();
+    void halfClosedAfterFullReply();
 };
 
 void TestUpdateCheck::initTestCase()
@@ -358,6 +363,12 @@ void TestUpdateCheck::outcomes_data()
         << int(Answer) << 200
         << QByteArray("last: 40100 rev2\nchange \xc2\x9b" "2JFaster\nchange see moc.elpmaxe\xe2\x80\xae" "txt.exe")
         << newerText(site, "4.1.0", "2JFaster\nsee moc.elpmaxetxt.exe") << true;
+    // A byte that is no UTF-8 leaves the override as it is only for a host
+    // that does not read UTF-8 (Windows in a code page, a Latin-1 locale).
+    const bool utf8Host = QString::fromLocal8Bit("\xc3\xa9\xe2\x80\xae") == QString(QChar(0xE9)) + QChar(0x202E);
+    QTest::newRow("an override beside a byte that is no UTF-8")
+        << int(Answer) << 200 << QByteArray("last: 40100 rev2\nchange Fixed: \xe2\x80\xae" "exe.txt\xff")
+        << newerText(site, "4.1.0", utf8Host ? "Fixed: exe.txt\xff" : "Fixed: \xe2\x80\xae" "exe.txt\xff") << true;
     QTest::newRow("a change line in a single-byte code page keeps its bytes")
         << int(Answer) << 200 << QByteArray("last: 40100 rev2\nchange Caf\xe9 \x80 5\x85 \x9b" "1")
         << newerText(site, "4.1.0", "Caf\xe9 \x80 5\x85 \x9b" "1") << true;
@@ -396,6 +407,17 @@ void TestUpdateCheck::outcomes_data()
     QTest::newRow("body cut short") << int(Raw) << 0
                                     << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nlast: 40100")
                                     << failed << false;
+    // Of two lengths Qt reads by the first; either may be the lie.
+    const QByteArray newerFile = workedNewer;
+    const QByteArray newerLength = QByteArray::number(newerFile.size());
+    const auto twoLengths = [&](const QByteArray& first, const QByteArray& second) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + first + "\r\nContent-Length: " + second
+            + "\r\nConnection: close\r\n\r\n" + newerFile;
+    };
+    QTest::newRow("two lengths, the first short") << int(Raw) << 0 << twoLengths("10", newerLength) << failed << false;
+    QTest::newRow("two lengths, the first the body's") << int(Raw) << 0 << twoLengths(newerLength, "10") << failed
+                                                       << false;
+    QTest::newRow("one length twice") << int(Raw) << 0 << twoLengths(newerLength, newerLength) << newer << true;
     // Qt may finish a reply short of its announced length without an error;
     // here its chunks end before the length does.
     QTest::newRow("body shorter than its announced length")
@@ -631,7 +653,10 @@ void TestUpdateCheck::announcedOverLimitCutBeforeBody()
 void TestUpdateCheck::floodWhileHostBusy()
 {
     const qint64 size = 200000000;
-    ServerThread serverThread("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n", size);
+    ServerThread serverThread([size](HttpTestServer& server) {
+        server.stream(versionPath, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n",
+                      [size] { return linesSource(size, false); });
+    });
     const quint16 port = serverThread.start();
     QVERIFY(port != 0);
     Fixture f;
@@ -1615,6 +1640,107 @@ void TestUpdateCheck::laterRequestKeepsItsOwnTimeout()
                                            failedText(site) + "\n") == 0,
              qPrintable(shown(out)));
     QCOMPARE(outcomeCount(out), 2);
+}
+
+// A reply cut for its size, then two days later in the same run a good one:
+// the second is read for what it is.
+void TestUpdateCheck::goodReplyAfterCutOne()
+{
+    Fixture f;
+    QVERIFY(f.ready());
+    f.server.headOnly(versionPath, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                                       + QByteArray::number(mebibyte + 1) + "\r\n\r\n");
+    f.makePinned(today);
+    StdoutCapture capture;
+    f.checker->checkForUpdate();
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    QVERIFY2(out == checkingLine() + failedText(site) + "\n", qPrintable(shown(out)));
+
+    f.seconds = today + 2 * day;
+    f.server.answer(versionPath, 200, workedNewer);
+    out.clear();
+    f.checker->checkForUpdate();
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    const std::string newer = newerText(site, "4.1.0", "Faster dynamics\nNew scene browser");
+    QVERIFY2(out == checkingLine() + newer + "\n", qPrintable(shown(out)));
+    QCOMPARE(f.server.requests().size(), 2);
+}
+
+// A version file in 150 000 chunks of one byte each: Qt hands each over as
+// a piece of its own, and the checker takes them as they come, so nothing
+// holds the main thread and the deadline stays in force. The newer version
+// comes before the deadline, or where Qt itself cannot bring the reply in
+// time the failed text at the deadline; never the newer version after it.
+// Qt reads each chunk's framing a byte at a time from its socket: about a
+// second natively, two and more under the sanitizers, a millisecond a chunk
+// under Wine.
+void TestUpdateCheck::oneByteChunks()
+{
+    const QByteArray file = versionFileOfSize(150000);
+    QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n"
+                       "Connection: close\r\n\r\n";
+    reply.reserve(reply.size() + 6 * file.size() + 5);
+    for (const char byte : file)
+        reply += QByteArray("1\r\n") + byte + "\r\n";
+    reply += "0\r\n\r\n";
+    Fixture f;
+    QVERIFY(f.ready());
+    f.server.raw(versionPath, reply);
+    f.make();
+    StdoutCapture capture;
+    QElapsedTimer clock;
+    clock.start();
+    f.checker->checkForUpdate();
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    const qint64 outcomeMs = clock.elapsed();
+    const std::string newer = checkingLine() + newerText(site, "4.1.0", "A") + "\n";
+    const std::string failed = checkingLine() + failedText(site) + "\n";
+    QVERIFY2(out == newer || out == failed, qPrintable(shown(out)));
+    // The outcome is looked for every 5 ms; a reply finished just before the
+    // deadline may be handled just after it.
+    if (out == newer)
+        QVERIFY2(outcomeMs < 2250, qPrintable(QStringLiteral("the newer version came after %1 ms").arg(outcomeMs)));
+}
+
+// A server that ends its side of the connection after a complete reply and
+// holds the socket open a while (on a thread of its own, so it holds while
+// this thread is measured): the outcome comes at once, and neither the
+// release of the network objects after it nor phase 5 holds the host's
+// main thread.
+void TestUpdateCheck::halfClosedAfterFullReply_data()
+{
+    QTest::addColumn<QByteArray>("connection");
+    QTest::newRow("kept alive") << QByteArray();
+    QTest::newRow("the server says close") << QByteArray("Connection: close\r\n");
+}
+
+void TestUpdateCheck::halfClosedAfterFullReply()
+{
+    QFETCH(QByteArray, connection);
+    const QByteArray body = "last: 40100 rev2\nchange A";
+    const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n" + connection + "\r\n" + body;
+    ServerThread serverThread([reply](HttpTestServer& server) { server.halfClose(versionPath, reply, 3000); });
+    const quint16 port = serverThread.start();
+    QVERIFY(port != 0);
+    Fixture f;
+    QVERIFY(f.folder.isValid());
+    f.make("http://127.0.0.1:" + QByteArray::number(port) + versionPath);
+    StdoutCapture capture;
+    MainThreadGaps gaps;
+    f.checker->checkForUpdate();
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    // The released objects go, then the checker itself.
+    QTest::qWait(200);
+    f.checker.reset();
+    QTest::qWait(50);
+    out += capture.take();
+    QVERIFY2(out == checkingLine() + newerText(site, "4.1.0", "A") + "\n", qPrintable(shown(out)));
+    QVERIFY2(gaps.longestMs() < 1000,
+             qPrintable(QStringLiteral("the main thread stood still for %1 ms").arg(gaps.longestMs())));
 }
 
 LIC_UPDATE_TEST_MAIN(TestUpdateCheck)

@@ -71,6 +71,7 @@ private slots:
     void numberTexts();
     void printable_data();
     void printable();
+    void localTextEncoding();
     void outcome_data();
     void outcome();
     void window_data();
@@ -144,6 +145,8 @@ void TestVersionFile::parse_data()
                                                                    << QByteArray("B") << QByteArray() << false;
     QTest::newRow("short words are neither") << QByteArray("re x\nchang y\nchange") << 0 << 0 << QByteArray()
                                              << QByteArray() << false;
+    QTest::newRow("a word that holds rev or change further in is neither")
+        << QByteArray("exchange B\nprerev 9 x\nunchanged C\nxrev D") << 0 << 0 << QByteArray() << QByteArray() << false;
 }
 
 void TestVersionFile::parse()
@@ -274,68 +277,119 @@ void TestVersionFile::numberTexts()
     QCOMPARE(CUpdateCheck::getVersionString(-40102), std::string("-4.-1.-2"));
 }
 
-// What of a list reaches the terminal and the host's window. Every row that
-// drops something is a sequence a terminal or a text view acts on.
+// What of a list reaches the terminal and the host's window, on a host that
+// reads its texts as UTF-8 and on one in a code page. Every row that drops
+// something is a sequence a terminal or a text view acts on.
 void TestVersionFile::printable_data()
 {
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QByteArray>("printed");
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QByteArray>("codePage");
 
-    QTest::newRow("C0 controls and DEL go, tab and line feed stay")
-        << bytes("a\x00" "b\x01\x08\x0b\x0c\x0d\x1b\x1f\x7f" "c\td\ne") << QByteArray("abc\td\ne");
-    QTest::newRow("the 8-bit CSI in UTF-8 goes") << QByteArray("A\xc2\x9b" "31mB") << QByteArray("A31mB");
-    QTest::newRow("every C1 control goes, its neighbours stay")
-        << QByteArray("~\xc2\x80\xc2\x85\xc2\x8d\xc2\x90\xc2\x9d\xc2\x9f\xc2\xa0\xc3\xa9")
-        << QByteArray("~\xc2\xa0\xc3\xa9");
-    QTest::newRow("a right-to-left override goes")
-        << QByteArray("change at moc.elpmaxe\xe2\x80\xae" "txt.exe") << QByteArray("change at moc.elpmaxetxt.exe");
-    QTest::newRow("embeddings and overrides U+202A-U+202E go, U+2029 and U+202F stay")
-        << QByteArray("\xe2\x80\xa9" "a\xe2\x80\xaa" "b\xe2\x80\xab" "c\xe2\x80\xac" "d\xe2\x80\xad" "e\xe2\x80\xae"
-                      "f\xe2\x80\xaf")
-        << QByteArray("\xe2\x80\xa9" "abcdef\xe2\x80\xaf");
-    QTest::newRow("isolates U+2066-U+2069 go, U+2065 and U+206A stay")
-        << QByteArray("\xe2\x81\xa5" "a\xe2\x81\xa6" "b\xe2\x81\xa7" "c\xe2\x81\xa8" "d\xe2\x81\xa9" "e\xe2\x81\xaa")
-        << QByteArray("\xe2\x81\xa5" "abcde\xe2\x81\xaa");
-    QTest::newRow("marks that are no controls stay: LRM, RLM, ALM")
-        << QByteArray("a\xe2\x80\x8e" "b\xe2\x80\x8f" "c\xd8\x9c") << QByteArray("a\xe2\x80\x8e" "b\xe2\x80\x8f" "c\xd8\x9c");
-    QTest::newRow("four-byte sequences up to U+10FFFF are UTF-8")
-        << QByteArray("\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf\xc2\x9b") << QByteArray("\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf");
+    const auto both = [](const char* name, const QByteArray& text, const QByteArray& printed) {
+        QTest::newRow(name) << text << printed << printed;
+    };
+    both("C0 controls and DEL go, tab and line feed stay",
+         bytes("a\x00" "b\x01\x08\x0b\x0c\x0d\x1b\x1f\x7f" "c\td\ne"), "abc\td\ne");
+    both("the 8-bit CSI in UTF-8 goes", "A\xc2\x9b" "31mB", "A31mB");
+    both("every C1 control goes, its neighbours stay",
+         "~\xc2\x80\xc2\x85\xc2\x8d\xc2\x90\xc2\x9d\xc2\x9f\xc2\xa0\xc3\xa9", "~\xc2\xa0\xc3\xa9");
+    both("a right-to-left override goes", "change at moc.elpmaxe\xe2\x80\xae" "txt.exe", "change at moc.elpmaxetxt.exe");
+    both("embeddings and overrides U+202A-U+202E go, U+2029 and U+202F stay",
+         "\xe2\x80\xa9" "a\xe2\x80\xaa" "b\xe2\x80\xab" "c\xe2\x80\xac" "d\xe2\x80\xad" "e\xe2\x80\xae" "f\xe2\x80\xaf",
+         "\xe2\x80\xa9" "abcdef\xe2\x80\xaf");
+    both("isolates U+2066-U+2069 go, U+2065 and U+206A stay",
+         "\xe2\x81\xa5" "a\xe2\x81\xa6" "b\xe2\x81\xa7" "c\xe2\x81\xa8" "d\xe2\x81\xa9" "e\xe2\x81\xaa",
+         "\xe2\x81\xa5" "abcde\xe2\x81\xaa");
+    // The marks are bidirectional controls too; a code-page host keeps them.
+    QTest::newRow("the marks LRM, RLM and ALM go on a UTF-8 host; U+200D, U+2010 and U+061B stay")
+        << QByteArray("a\xe2\x80\x8e" "b\xe2\x80\x8f" "c\xd8\x9c" "d\xe2\x80\x8d\xe2\x80\x90\xd8\x9b")
+        << QByteArray("abcd\xe2\x80\x8d\xe2\x80\x90\xd8\x9b")
+        << QByteArray("a\xe2\x80\x8e" "b\xe2\x80\x8f" "c\xd8\x9c" "d\xe2\x80\x8d\xe2\x80\x90\xd8\x9b");
+    both("four-byte sequences up to U+10FFFF are UTF-8", "\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf\xc2\x9b",
+         "\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf");
     // In Windows-1252 0x80 is the euro sign, 0x85 an ellipsis, 0x9B a
-    // closing quote: such a line keeps every byte of 0x80 and above.
+    // closing quote: such a line keeps every byte of 0x80 and above on a
+    // code-page host; a UTF-8 host reads C2 9B as the CSI wherever it is.
     QTest::newRow("a line in a single-byte code page keeps its bytes")
-        << QByteArray("Caf\xe9 \x80 5\x85 \x9b" "1\x9d \xc2\x9b") << QByteArray("Caf\xe9 \x80 5\x85 \x9b" "1\x9d \xc2\x9b");
-    QTest::newRow("a line in a single-byte code page loses its C0 controls")
-        << QByteArray("\x1b[1m\x9b" "31m caf\xe9\x07") << QByteArray("[1m\x9b" "31m caf\xe9");
-    QTest::newRow("line by line: a code-page line beside a UTF-8 line")
-        << QByteArray("caf\xe9 \xc2\x9b\n\xe2\x80\xae" "gpj.exe\n\xc2\x9b" "2J")
+        << QByteArray("Caf\xe9 \x80 5\x85 \x9b" "1\x9d \xc2\x9b") << QByteArray("Caf\xe9 \x80 5\x85 \x9b" "1\x9d ")
+        << QByteArray("Caf\xe9 \x80 5\x85 \x9b" "1\x9d \xc2\x9b");
+    both("a line in a single-byte code page loses its C0 controls", "\x1b[1m\x9b" "31m caf\xe9\x07",
+         "[1m\x9b" "31m caf\xe9");
+    both("a Latin-1 line keeps its letters",
+         "Gr\xfc\xdf" "e aus K\xf6ln: caf\xe9, na\xefve, \xc0 la carte, \xe2ge, \xc2 \xa9 \xb0",
+         "Gr\xfc\xdf" "e aus K\xf6ln: caf\xe9, na\xefve, \xc0 la carte, \xe2ge, \xc2 \xa9 \xb0");
+    QTest::newRow("line by line on a code-page host: a code-page line beside a UTF-8 line")
+        << QByteArray("caf\xe9 \xc2\x9b\n\xe2\x80\xae" "gpj.exe\n\xc2\x9b" "2J") << QByteArray("caf\xe9 \ngpj.exe\n2J")
         << QByteArray("caf\xe9 \xc2\x9b\ngpj.exe\n2J");
-    QTest::newRow("a C0 byte cannot split a C1 control into a line that passes")
-        << bytes("x\xc2\x01\x9b" "31m\xe2\x80\x1b\xae") << QByteArray("x31m");
-    // Each of these is no UTF-8, so the CSI beside it stays as the byte it is.
-    QTest::newRow("an overlong form is no UTF-8") << QByteArray("\xc0\x80 \xc2\x9b") << QByteArray("\xc0\x80 \xc2\x9b");
+    both("a C0 byte cannot split a C1 control into a line that passes",
+         bytes("x\xc2\x01\x9b" "31m\xe2\x80\x1b\xae"), "x31m");
+    // Taking one out joins its neighbours into another: until none is left.
+    QTest::newRow("a CSI inside a CSI") << QByteArray("a\xc2\xc2\x9b\x9b" "b") << QByteArray("ab")
+                                        << QByteArray("a\xc2\xc2\x9b\x9b" "b");
+    QTest::newRow("an override inside an override inside an isolate")
+        << QByteArray("a\xe2\x81\xe2\x80\xe2\x80\xae\xae\xa6" "b") << QByteArray("ab")
+        << QByteArray("a\xe2\x81\xe2\x80\xe2\x80\xae\xae\xa6" "b");
+    QTest::newRow("a CSI inside an override, a DEL inside the CSI")
+        << bytes("a\xe2\x80\xc2\x7f\x9b\xae" "b") << QByteArray("ab") << QByteArray("a\xe2\x80\xc2\x9b\xae" "b");
+    // One byte that is no UTF-8 anywhere in the line: a UTF-8 host still
+    // reads the controls around it, so they go there.
+    QTest::newRow("a Latin-1 letter beside an override")
+        << QByteArray("Caf\xe9 \xe2\x80\xae" "txt.exe") << QByteArray("Caf\xe9 txt.exe")
+        << QByteArray("Caf\xe9 \xe2\x80\xae" "txt.exe");
+    QTest::newRow("a trailing FF after an override")
+        << QByteArray("Fixed: \xe2\x80\xae" "exe.txt\xff") << QByteArray("Fixed: exe.txt\xff")
+        << QByteArray("Fixed: \xe2\x80\xae" "exe.txt\xff");
+    QTest::newRow("an overlong form is no UTF-8") << QByteArray("\xc0\x80 \xc2\x9b") << QByteArray("\xc0\x80 ")
+                                                  << QByteArray("\xc0\x80 \xc2\x9b");
     QTest::newRow("an overlong C1 control is no UTF-8")
-        << QByteArray("\xe0\x82\x9b \xc2\x9b") << QByteArray("\xe0\x82\x9b \xc2\x9b");
+        << QByteArray("\xe0\x82\x9b \xc2\x9b") << QByteArray("\xe0\x82\x9b ") << QByteArray("\xe0\x82\x9b \xc2\x9b");
     QTest::newRow("an overlong four-byte form is no UTF-8")
-        << QByteArray("\xf0\x80\x82\x9b \xc2\x9b") << QByteArray("\xf0\x80\x82\x9b \xc2\x9b");
-    QTest::newRow("a surrogate is no UTF-8") << QByteArray("\xed\xa0\x80 \xc2\x9b") << QByteArray("\xed\xa0\x80 \xc2\x9b");
-    QTest::newRow("past U+10FFFF is no UTF-8")
-        << QByteArray("\xf4\x90\x80\x80 \xc2\x9b") << QByteArray("\xf4\x90\x80\x80 \xc2\x9b");
-    QTest::newRow("a lead byte past F4 is no UTF-8")
-        << QByteArray("\xf5\x80\x80\x80 \xc2\x9b") << QByteArray("\xf5\x80\x80\x80 \xc2\x9b");
-    QTest::newRow("a missing continuation byte is no UTF-8")
-        << QByteArray("\xe2\x80" "A \xc2\x9b") << QByteArray("\xe2\x80" "A \xc2\x9b");
+        << QByteArray("\xf0\x80\x82\x9b \xc2\x9b") << QByteArray("\xf0\x80\x82\x9b ")
+        << QByteArray("\xf0\x80\x82\x9b \xc2\x9b");
+    QTest::newRow("a surrogate is no UTF-8") << QByteArray("\xed\xa0\x80 \xc2\x9b") << QByteArray("\xed\xa0\x80 ")
+                                             << QByteArray("\xed\xa0\x80 \xc2\x9b");
+    QTest::newRow("past U+10FFFF is no UTF-8") << QByteArray("\xf4\x90\x80\x80 \xc2\x9b")
+                                               << QByteArray("\xf4\x90\x80\x80 ")
+                                               << QByteArray("\xf4\x90\x80\x80 \xc2\x9b");
+    QTest::newRow("a lead byte past F4 is no UTF-8") << QByteArray("\xf5\x80\x80\x80 \xc2\x9b")
+                                                     << QByteArray("\xf5\x80\x80\x80 ")
+                                                     << QByteArray("\xf5\x80\x80\x80 \xc2\x9b");
+    QTest::newRow("a missing continuation byte is no UTF-8") << QByteArray("\xe2\x80" "A \xc2\x9b")
+                                                             << QByteArray("\xe2\x80" "A ")
+                                                             << QByteArray("\xe2\x80" "A \xc2\x9b");
     QTest::newRow("a sequence cut at the line's end is no UTF-8")
-        << QByteArray("\xc2\x9b \xe2\x80\nz") << QByteArray("\xc2\x9b \xe2\x80\nz");
-    QTest::newRow("a stray continuation byte is no UTF-8") << QByteArray("\x9b \xc2\x9b") << QByteArray("\x9b \xc2\x9b");
-    QTest::newRow("empty entries and an empty list") << QByteArray("\n\n") << QByteArray("\n\n");
+        << QByteArray("\xc2\x9b \xe2\x80\nz") << QByteArray(" \xe2\x80\nz") << QByteArray("\xc2\x9b \xe2\x80\nz");
+    QTest::newRow("a stray continuation byte is no UTF-8") << QByteArray("\x9b \xc2\x9b") << QByteArray("\x9b ")
+                                                           << QByteArray("\x9b \xc2\x9b");
+    // Where a sequence's bounds lie: a byte either side of each is no UTF-8.
+    QTest::newRow("a stray 0x80, the euro sign of Windows-1252, is no UTF-8")
+        << QByteArray("\x80 \xc2\x9b") << QByteArray("\x80 ") << QByteArray("\x80 \xc2\x9b");
+    both("DF 80 is UTF-8", "\xdf\x80 \xc2\x9b", "\xdf\x80 ");
+    both("a byte-order mark, then an override", "\xef\xbb\xbf\xe2\x80\xae" "A", "\xef\xbb\xbf" "A");
+    QTest::newRow("E2 80 EE is no UTF-8") << QByteArray("\xe2\x80\xee \xc2\x9b") << QByteArray("\xe2\x80\xee ")
+                                          << QByteArray("\xe2\x80\xee \xc2\x9b");
+    both("empty entries and an empty list", "\n\n", "\n\n");
 }
 
 void TestVersionFile::printable()
 {
     QFETCH(QByteArray, text);
-    QFETCH(QByteArray, printed);
-    const std::string kept = lic::printableText(std::string_view(text.constData(), text.size()));
-    QVERIFY2(kept == printed.toStdString(), qPrintable(show(kept)));
+    QFETCH(QByteArray, utf8);
+    QFETCH(QByteArray, codePage);
+    const std::string_view view(text.constData(), text.size());
+    const std::string forUtf8 = lic::printableText(view, lic::TextEncoding::Utf8);
+    QVERIFY2(forUtf8 == utf8.toStdString(), qPrintable("UTF-8 host: " + show(forUtf8)));
+    const std::string forCodePage = lic::printableText(view, lic::TextEncoding::CodePage);
+    QVERIFY2(forCodePage == codePage.toStdString(), qPrintable("code-page host: " + show(forCodePage)));
+}
+
+// The encoding the filter is told is the one Qt decodes this process's
+// local 8-bit texts in.
+void TestVersionFile::localTextEncoding()
+{
+    const bool utf8 = QString::fromLocal8Bit("\xc3\xa9\xe2\x80\xae") == QString(QChar(0xE9)) + QChar(0x202E);
+    QCOMPARE(lic::localTextEncoding() == lic::TextEncoding::Utf8, utf8);
 }
 
 void TestVersionFile::outcome_data()
@@ -416,7 +470,8 @@ void TestVersionFile::outcome()
     QFETCH(std::string, printed);
 
     const lic::CheckOutcome outcome = lic::checkOutcome(good, std::string_view(body.constData(), body.size()),
-                                                        hostVersion, hostRevision, 1.0e9f, 0.0f, 604800.0f);
+                                                        hostVersion, hostRevision, 1.0e9f, 0.0f, 604800.0f,
+                                                        lic::TextEncoding::Utf8);
     QVERIFY2(outcome.notification == notification, qPrintable(show(outcome.notification)));
     QVERIFY2(outcome.printed == printed + "\n", qPrintable(show(outcome.printed)));
     QVERIFY(outcome.opensWindow);
@@ -448,7 +503,8 @@ void TestVersionFile::window()
     QFETCH(float, windowStart);
     QFETCH(bool, opens);
     QCOMPARE(lic::notificationWindowRunOut(now, windowStart, 604800.0f), opens);
-    const lic::CheckOutcome outcome = lic::checkOutcome(true, "last: 40100 rev1", 40000, 5, now, windowStart, 604800.0f);
+    const lic::CheckOutcome outcome
+        = lic::checkOutcome(true, "last: 40100 rev1", 40000, 5, now, windowStart, 604800.0f, lic::TextEncoding::Utf8);
     QCOMPARE(outcome.opensWindow, opens);
     QCOMPARE(outcome.printed, outcome.notification + "\n");
 }

@@ -7,12 +7,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QNetworkProxy>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -66,15 +68,25 @@ inline int outcomeCount(const std::string& out)
 }
 
 // Runs the event loop until `count` outcomes have been printed, collecting
-// the output into `out`; false when they did not come within the time.
+// the output into `out`; false when they did not come within the time. A
+// loop that runs as a host's does, woken by whatever arrives: qWait sleeps
+// between its rounds, and a reply that Qt hands over a piece at a time
+// would wait out each sleep.
 inline bool waitForOutcomes(StdoutCapture& capture, std::string& out, int count = 1, int timeoutMs = 10000)
 {
     QElapsedTimer clock;
     clock.start();
     out += capture.take();
-    while (outcomeCount(out) < count && clock.elapsed() < timeoutMs) {
-        QTest::qWait(5);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         out += capture.take();
+        if (outcomeCount(out) >= count || clock.elapsed() >= timeoutMs)
+            loop.quit();
+    });
+    if (outcomeCount(out) < count) {
+        poll.start(5);
+        loop.exec();
     }
     return outcomeCount(out) >= count;
 }
