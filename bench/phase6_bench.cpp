@@ -7,6 +7,7 @@
 // The state file lies beside this program, on whatever the build folder is
 // on; each benchmark's label names the kind of file system.
 #include "benches.h"
+#include "phase6_support.h"
 #include "plugin_library.h"
 #include "ratio_report.h"
 
@@ -40,7 +41,6 @@ namespace bench {
 namespace {
 
 constexpr quint16 port = LIC_BENCH_PORT;
-constexpr int replyWaitMs = 5000;
 constexpr int phaseCreate = 4;
 constexpr int phaseDestroy = 5;
 constexpr int phaseCheck = 6;
@@ -83,12 +83,6 @@ private:
     QTcpServer server;
 };
 
-QString stateFilePath()
-{
-    // The checker keeps its state beside the executable that hosts it.
-    return QCoreApplication::applicationDirPath() + "/updtChck.dat";
-}
-
 // A RAM file system hides the cost of the disk that installs live on.
 std::string fileSystemLabel()
 {
@@ -116,36 +110,6 @@ bool stateCheckedToday(benchmark::State& state)
         return true;
     state.SkipWithError("cannot write the state file");
     return false;
-}
-
-bool lastCheckRecorded()
-{
-    QFile file(stateFilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.read(4);
-    return bytes.size() == 4 && bytes != QByteArray(4, '\0');
-}
-
-bool spinUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > replyWaitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::usleep(50);
-    }
-    return true;
-}
-
-template <typename Call>
-double secondsOf(Call call)
-{
-    const auto start = std::chrono::steady_clock::now();
-    call();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::unique_ptr<LoopbackServer> server;

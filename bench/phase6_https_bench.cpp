@@ -6,6 +6,7 @@
 // stand-still during whole checks over TLS, handshake included, measured by
 // a timer on the main loop: printed, never judged.
 #include "benches.h"
+#include "phase6_support.h"
 #include "plugin_library.h"
 #include "ratio_report.h"
 #include "tls_server.h"
@@ -37,7 +38,6 @@ namespace bench {
 namespace {
 
 constexpr quint16 port = LIC_BENCH_HTTPS_PORT;
-constexpr int replyWaitMs = 5000;
 
 QByteArray fileBytes(const QString& path)
 {
@@ -67,45 +67,10 @@ bool serverUp(benchmark::State& state)
     return true;
 }
 
-QString stateFilePath()
-{
-    return QCoreApplication::applicationDirPath() + "/updtChck.dat";
-}
-
 bool resetState()
 {
     QFile file(stateFilePath());
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(QByteArray(8, '\0')) == 8;
-}
-
-bool lastCheckRecorded()
-{
-    QFile file(stateFilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.read(4);
-    return bytes.size() == 4 && bytes != QByteArray(4, '\0');
-}
-
-bool spinUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > replyWaitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::usleep(50);
-    }
-    return true;
-}
-
-template <typename Call>
-double secondsOf(Call call)
-{
-    const auto start = std::chrono::steady_clock::now();
-    call();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::unique_ptr<PluginLibrary> httpsPlugin;

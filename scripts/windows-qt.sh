@@ -12,7 +12,7 @@
 #                                         cache and changes nothing; fails
 #                                         when there is none
 # Environment: LIC_WINDOWS_QT_CACHE (default ~/.cache/quellvantor) holds the
-# builds, one folder per source version; TMPDIR the source build, removed
+# builds, one folder per source version and configure line; TMPDIR the source build, removed
 # afterwards.
 set -euo pipefail
 . "$(dirname "$0")/suite_report.sh"
