@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The release check of the update check over HTTPS, in make test. Builds the
-# plug-in alone as a release does (RelWithDebInfo, reproducible), for Linux
-# and for Windows (SKIP_WINDOWS=1 leaves Windows out), with
+# The release check of the update check over HTTPS, in make test. Makes the
+# release packages as make release does (scripts/release.sh), with
 # WEBSITE_ADDRESS=127.0.0.1:<port> LIC_UPDATE_HTTPS=ON LIC_UPDATE_CA=<the
-# tests' CA>, and shows that each completes a check against a TLS server
-# with a certificate from that CA, the version file's text byte for byte,
-# and fails one against a certificate from another CA. The host, the server
-# and the certificates come from the test builds (BUILD_DIR, default build,
-# and WINDOWS_BUILD_DIR, default build-windows, whose Wine prefix it reuses).
+# tests' CA>, and shows that the plug-in of each, the .tar.gz's for Linux and
+# the .zip's for Windows (SKIP_WINDOWS=1 leaves Windows out), completes a
+# check against a TLS server with a certificate from that CA, the version
+# file's text byte for byte, and fails one against a certificate from
+# another CA. The host, the server and the certificates come from the test
+# builds (BUILD_DIR, default build, and WINDOWS_BUILD_DIR, default
+# build-windows, whose Wine prefix it reuses).
 # Environment: JOBS, SKIP_WINDOWS, RELEASE_HTTPS_DIR (default
 # build-release-https), LIC_RELEASE_HTTPS_PORT (default 29450).
 set -euo pipefail
@@ -29,17 +30,6 @@ cmake --build "$build" -j "$jobs" --target lic_tls_certificates lic_tls_server l
   -- --no-print-directory >/dev/null
 tls=$PWD/$build/tests/update/tls
 server=$PWD/$build/tests/update/tls-server/lic_tls_server
-
-# release_plugin <build folder> <target> <cmake options...>: the plug-in alone, as
-# scripts/release.sh configures it, for the test server and CA.
-release_plugin() {
-  local folder=$1 target=$2
-  shift 2
-  WEBSITE_ADDRESS=$address LIC_UPDATE_HTTPS=ON LIC_UPDATE_CA=$tls/ca.pem \
-    scripts/configure.sh "$folder" --no-warn-unused-cli -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
-    -DLIC_BUILD_DEMO=OFF -DLIC_REPRODUCIBLE_BUILD=ON "$@" | sed -n '/^-- quellvantorLic /p'
-  cmake --build "$folder" -j "$jobs" --target "$target" -- --no-print-directory >/dev/null
-}
 
 passed=0
 failed=0
@@ -87,21 +77,29 @@ check_with() {
   fi
 }
 
-echo "Release plug-ins over HTTPS, trusting only the tests' CA:"
-release_plugin "$check/linux" quellvantorLic
-linux_plugin=$check/linux/plugin/libquellvantorLic.so
+echo "Release packages over HTTPS, trusting only the tests' CA:"
+dist=$check/dist
+unpacked=$check/unpacked
+rm -rf "$dist" "$unpacked"
+mkdir -p "$unpacked"
+RELEASE_DIR=$dist RELEASE_BUILD_DIR=$check/build WEBSITE_ADDRESS=$address LIC_UPDATE_HTTPS=ON \
+  LIC_UPDATE_CA=$tls/ca.pem JOBS=$jobs scripts/release.sh >"$check/release.log" 2>&1 \
+  || { cat "$check/release.log"; exit 1; }
+sed -n '/^-- quellvantorLic /p' "$check/release.log" | sort -u
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$check/build/CMakeCache.txt")
+tar -xzf "$dist/quellvantor-lic-$version-linux-$(uname -m).tar.gz" -C "$unpacked"
+linux_plugin=$(echo "$unpacked"/quellvantor-lic-*/lib/*/quellvantor/libquellvantorLic.so)
 host=$PWD/$build/tests/update/check_host/lic_check_host
 hosts=$PWD/$build/hosts/complete
 run_linux() { (cd "$hosts" && "$host" "$linux_plugin"); }
-check_with "Linux: a certificate from that CA completes the check" valid "$newer" "${host%/*}" run_linux
-check_with "Linux: a certificate from another CA fails it" foreign "$failed_text" "${host%/*}" run_linux
+check_with "Linux: the .tar.gz's plug-in completes a check with a certificate from that CA" valid "$newer" \
+  "${host%/*}" run_linux
+check_with "Linux: it fails one with a certificate from another CA" foreign "$failed_text" "${host%/*}" run_linux
 
 if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
-  prefix=$(scripts/windows-qt.sh | tail -n 1)
-  release_plugin "$check/windows" quellvantorLic_bundle -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DLIC_WINDOWS_QT_PREFIX="$prefix"
   cmake --build "$windows_build" -j "$jobs" --target lic_check_host stand_in_hosts -- --no-print-directory >/dev/null
-  windows_plugin=Z:$check/windows/quellvantorLic/quellvantorLic.dll
+  unzip -q "$dist/quellvantor-lic-$version-win64.zip" -d "$unpacked"
+  windows_plugin=Z:$unpacked/quellvantor-lic-$version-win64/quellvantorLic.dll
   windows_host=$PWD/$windows_build/tests/update/check_host/lic_check_host.exe
   windows_hosts=$PWD/$windows_build/hosts/complete
   wine_prefix=$(mkdir -p "$windows_build/wine" && cd "$windows_build/wine" && pwd)
@@ -109,8 +107,10 @@ if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
     (cd "$windows_hosts" && WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
       /usr/lib/wine/wine64 "$windows_host" "$windows_plugin" </dev/null)
   }
-  check_with "Windows: a certificate from that CA completes the check" valid "$newer" "${windows_host%/*}" run_windows
-  check_with "Windows: a certificate from another CA fails it" foreign "$failed_text" "${windows_host%/*}" run_windows
+  check_with "Windows: the .zip's plug-in completes a check with a certificate from that CA" valid "$newer" \
+    "${windows_host%/*}" run_windows
+  check_with "Windows: it fails one with a certificate from another CA" foreign "$failed_text" \
+    "${windows_host%/*}" run_windows
   WINEPREFIX=$wine_prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
 fi
 

@@ -22,9 +22,11 @@
 #                        <zip name>.quellvantorLic.dll.sig: the Authenticode
 #                        signature of the zip's unsigned DLL, detached
 #                        (osslsigncode attach-signature puts it on the DLL)
-# Environment: RELEASE_DIR, JOBS, SKIP_WINDOWS, SOURCE_DATE_EPOCH, the
-# signing settings above and the build settings WEBSITE_ADDRESS, MAKER_NAME,
-# MAINTAINER and LIC_UPDATE_CHECK (scripts/configure.sh).
+# Environment: RELEASE_DIR, RELEASE_BUILD_DIR (the build folders' name,
+# build-release by default, its Windows one with -windows after it), JOBS,
+# SKIP_WINDOWS, SOURCE_DATE_EPOCH, the signing settings above and the build
+# settings WEBSITE_ADDRESS, MAKER_NAME, MAINTAINER, LIC_UPDATE_CHECK,
+# LIC_UPDATE_HTTPS and LIC_UPDATE_CA (scripts/configure.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -53,9 +55,9 @@ export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
 umask 022
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-builds=build-release
+builds=${RELEASE_BUILD_DIR:-build-release}
 case "${LIC_UPDATE_CHECK:-ON}" in
-  OFF|off|0|FALSE|false|NO|no) builds=build-release-nocheck ;;
+  OFF|off|0|FALSE|false|NO|no) builds=${RELEASE_BUILD_DIR:-build-release-nocheck} ;;
 esac
 
 # release_build <build folder> <cmake options...>: configures and builds the
