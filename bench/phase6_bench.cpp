@@ -22,16 +22,12 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
-#include <chrono>
-#include <cstring>
 #include <ctime>
 #include <linux/magic.h>
 #include <sys/vfs.h>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,9 +37,6 @@ namespace bench {
 namespace {
 
 constexpr quint16 port = LIC_BENCH_PORT;
-constexpr int phaseCreate = 4;
-constexpr int phaseDestroy = 5;
-constexpr int phaseCheck = 6;
 
 // Answers every GET with the same up-to-date version file and closes.
 class LoopbackServer
@@ -93,15 +86,6 @@ std::string fileSystemLabel()
                                                                       : "state file on disk";
 }
 
-bool writeState(float lastCheck, float lastNotification)
-{
-    char bytes[8];
-    std::memcpy(bytes, &lastCheck, 4);
-    std::memcpy(bytes + 4, &lastNotification, 4);
-    QFile file(stateFilePath());
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes, 8) == 8;
-}
-
 // The state file as an earlier run left it today, so nothing is due; false,
 // with the benchmark skipped, where it cannot be written.
 bool stateCheckedToday(benchmark::State& state)
@@ -129,40 +113,11 @@ bool serverUp(benchmark::State& state)
     return true;
 }
 
-constexpr const char* rule = "qt.network.ssl.warning=false";
-
-// The floor of every phase 6: the rule, and the 8 bytes of the state file.
-bool ruleAndRead(const QString& path)
-{
-    QLoggingCategory::setFilterRules(QLatin1String(rule));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    char bytes[8];
-    benchmark::DoNotOptimize(file.read(bytes, 8));
-    benchmark::DoNotOptimize(bytes);
-    return true;
-}
-
 void phase6Due(benchmark::State& state, PluginLibrary& plugin)
 {
     state.SetLabel(fileSystemLabel());
-    if (!serverUp(state))
-        return;
-    for (auto _ : state) {
-        plugin.licPlugin_run(phaseDestroy);
-        if (!writeState(0.0f, 0.0f)) {
-            state.SkipWithError("cannot reset the state file");
-            break;
-        }
-        plugin.licPlugin_run(phaseCreate);
-        state.SetIterationTime(secondsOf([&] { plugin.licPlugin_run(phaseCheck); }));
-        if (!spinUntil(lastCheckRecorded)) {
-            state.SkipWithError("the plug-in did not record the check");
-            break;
-        }
-    }
-    plugin.licPlugin_run(phaseDestroy);
+    if (serverUp(state))
+        timeDuePhase6(state, plugin);
 }
 
 // The same URL the plug-in sends: same host, path and query shape.

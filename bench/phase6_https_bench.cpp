@@ -22,14 +22,10 @@
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QSslKey>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -67,12 +63,6 @@ bool serverUp(benchmark::State& state)
     return true;
 }
 
-bool resetState()
-{
-    QFile file(stateFilePath());
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(QByteArray(8, '\0')) == 8;
-}
-
 std::unique_ptr<PluginLibrary> httpsPlugin;
 
 PluginLibrary* pluginUp(benchmark::State& state)
@@ -91,23 +81,8 @@ PluginLibrary* pluginUp(benchmark::State& state)
 
 void phase6DueHttps(benchmark::State& state)
 {
-    PluginLibrary* plugin = serverUp(state) ? pluginUp(state) : nullptr;
-    if (!plugin)
-        return;
-    for (auto _ : state) {
-        plugin->licPlugin_run(5);
-        if (!resetState()) {
-            state.SkipWithError("cannot reset the state file");
-            break;
-        }
-        plugin->licPlugin_run(4);
-        state.SetIterationTime(secondsOf([&] { plugin->licPlugin_run(6); }));
-        if (!spinUntil(lastCheckRecorded)) {
-            state.SkipWithError("the plug-in did not record the check");
-            break;
-        }
-    }
-    plugin->licPlugin_run(5);
+    if (PluginLibrary* plugin = serverUp(state) ? pluginUp(state) : nullptr)
+        timeDuePhase6(state, *plugin);
 }
 
 const QByteArray requestUrl = "https://127.0.0.1:" + QByteArray::number(port)
@@ -120,7 +95,7 @@ void floorDueHttps(benchmark::State& state)
 {
     if (!serverUp(state))
         return;
-    if (!resetState()) {
+    if (!writeState(0.0f, 0.0f)) {
         state.SkipWithError("cannot write the state file");
         return;
     }
@@ -134,10 +109,7 @@ void floorDueHttps(benchmark::State& state)
         bool finished = false;
         bool read = false;
         state.SetIterationTime(secondsOf([&] {
-            QLoggingCategory::setFilterRules(QStringLiteral("qt.network.ssl.warning=false"));
-            QFile file(path);
-            char bytes[8];
-            read = file.open(QIODevice::ReadOnly) && file.read(bytes, 8) == 8;
+            read = ruleAndRead(path);
             manager = new QNetworkAccessManager(&owner);
             timer = new QTimer(&owner);
             timer->start(2000);
@@ -173,12 +145,12 @@ void mainThreadGapHttps(benchmark::State& state)
         return;
     double longestMs = 0.0;
     for (auto _ : state) {
-        plugin->licPlugin_run(5);
-        if (!resetState()) {
+        plugin->licPlugin_run(phaseDestroy);
+        if (!writeState(0.0f, 0.0f)) {
             state.SkipWithError("cannot reset the state file");
             break;
         }
-        plugin->licPlugin_run(4);
+        plugin->licPlugin_run(phaseCreate);
         QElapsedTimer gap;
         qint64 longestNs = 0;
         QTimer watchdog;
@@ -189,7 +161,7 @@ void mainThreadGapHttps(benchmark::State& state)
         });
         watchdog.start(1);
         gap.start();
-        plugin->licPlugin_run(6);
+        plugin->licPlugin_run(phaseCheck);
         QEventLoop loop;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -206,7 +178,7 @@ void mainThreadGapHttps(benchmark::State& state)
         }
         longestMs = std::max(longestMs, longestNs / 1e6);
     }
-    plugin->licPlugin_run(5);
+    plugin->licPlugin_run(phaseDestroy);
     state.counters["longest_gap_ms"] = longestMs;
     addMeasurement("tls_check_main_thread_longest_gap", longestMs, "ms", 50.0);
 }
@@ -226,7 +198,7 @@ void registerPhase6HttpsBenchmarks()
 void endPhase6HttpsBenchmarks()
 {
     if (httpsPlugin) {
-        httpsPlugin->licPlugin_run(5);
+        httpsPlugin->licPlugin_run(phaseDestroy);
         httpsPlugin.reset();
     }
     server.reset();

@@ -5,13 +5,24 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QThread>
+#include <cstring>
 
 namespace bench {
 
 QString stateFilePath()
 {
     return QCoreApplication::applicationDirPath() + "/updtChck.dat";
+}
+
+bool writeState(float lastCheck, float lastNotification)
+{
+    char bytes[8];
+    std::memcpy(bytes, &lastCheck, 4);
+    std::memcpy(bytes + 4, &lastNotification, 4);
+    QFile file(stateFilePath());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes, 8) == 8;
 }
 
 bool lastCheckRecorded()
@@ -34,6 +45,36 @@ bool spinUntil(const std::function<bool()>& done)
         QThread::usleep(50);
     }
     return true;
+}
+
+bool ruleAndRead(const QString& path)
+{
+    QLoggingCategory::setFilterRules(QLatin1String(rule));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    char bytes[8];
+    benchmark::DoNotOptimize(file.read(bytes, 8));
+    benchmark::DoNotOptimize(bytes);
+    return true;
+}
+
+void timeDuePhase6(benchmark::State& state, PluginLibrary& plugin)
+{
+    for (auto _ : state) {
+        plugin.licPlugin_run(phaseDestroy);
+        if (!writeState(0.0f, 0.0f)) {
+            state.SkipWithError("cannot reset the state file");
+            break;
+        }
+        plugin.licPlugin_run(phaseCreate);
+        state.SetIterationTime(secondsOf([&] { plugin.licPlugin_run(phaseCheck); }));
+        if (!spinUntil(lastCheckRecorded)) {
+            state.SkipWithError("the plug-in did not record the check");
+            break;
+        }
+    }
+    plugin.licPlugin_run(phaseDestroy);
 }
 
 } // namespace bench
