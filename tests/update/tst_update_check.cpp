@@ -224,11 +224,6 @@ private:
     HttpTestServer::StreamReport report;
 };
 
-QString shown(const std::string& text)
-{
-    return QString::fromLatin1(QByteArray::fromStdString(text.substr(0, 2000)).toPercentEncoding(" :.,-+"));
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(std::string)

@@ -29,11 +29,6 @@ const std::string site = "127.0.0.1:" + std::to_string(LIC_UPDATE_PLUGIN_PORT);
 const QByteArray versionPath = "/lastQuellvantorVersion.txt";
 const char hostFolder[] = LIC_HOSTS_DIR "/complete";
 
-QString shown(const std::string& text)
-{
-    return QString::fromLatin1(QByteArray::fromStdString(text).toPercentEncoding(" :.,-+"));
-}
-
 } // namespace
 
 class TestUpdatePlugin : public QObject

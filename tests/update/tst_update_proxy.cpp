@@ -36,11 +36,6 @@ const std::string proxiedText = newerText(site, "4.1.0", "Faster dynamics");
 // Slower than the 2 s deadline, as a slow WPAD is.
 constexpr int slowLookupMs = 3000;
 
-QString shown(const std::string& text)
-{
-    return QString::fromLatin1(QByteArray::fromStdString(text).toPercentEncoding(" :.,-+"));
-}
-
 // A name of the system's hosts file for a loopback address, other than
 // localhost, which Qt never proxies: reached without asking any name
 // server. Empty when the file has none.

@@ -43,11 +43,6 @@ QSslCertificate certificate(const char* name)
     return QSslCertificate(certificateFile(name), QSsl::Pem);
 }
 
-QString shown(const std::string& text)
-{
-    return QString::fromLatin1(QByteArray::fromStdString(text).toPercentEncoding(" :.,-+"));
-}
-
 // Qt's default configuration as a host may leave it, for one test; the
 // host's own again afterwards.
 class HostDefault

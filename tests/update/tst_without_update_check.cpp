@@ -44,11 +44,6 @@ QStringList snapshot(const QString& folder)
     return entries;
 }
 
-QString shown(const std::string& text)
-{
-    return QString::fromLatin1(QByteArray::fromStdString(text).toPercentEncoding(" :.,-+"));
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(QList<int>)

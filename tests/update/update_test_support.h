@@ -54,6 +54,13 @@ inline const char* checkingLine()
     return "Checking for an updated Quellvantor version...\n";
 }
 
+// Output as a failure message shows it: controls and other bytes escaped,
+// and no more than its first 2000 bytes (a hostile reply can be 1 MiB).
+inline QString shown(const std::string& text)
+{
+    return QString::fromLatin1(QByteArray::fromStdString(text.substr(0, 2000)).toPercentEncoding(" :.,-+"));
+}
+
 // How many outcome texts the output holds.
 inline int outcomeCount(const std::string& out)
 {
