@@ -44,7 +44,11 @@ QList<QSslCertificate> certificatesFromPem(const std::string& pem)
 
 TrustedCas trustedCas(const std::string& pem)
 {
-    return {!pem.empty(), certificatesFromPem(pem)};
+    // Without a pin nothing is parsed: a plain-HTTP checker has no use for
+    // Qt's TLS code at all.
+    if (pem.empty())
+        return {};
+    return {true, certificatesFromPem(pem)};
 }
 
 TrustedCas builtInTrustedCas()
