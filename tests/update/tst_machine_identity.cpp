@@ -94,7 +94,7 @@ void TestMachineIdentity::thisMachine()
     QVERIFY(isMachineText(first.machineText));
 
     const QString sent = QString::fromStdString(first.identityString + " " + first.machineText).toLower();
-    const QStringList secrets{QString::fromStdString(lic::readMachineId()), QSysInfo::machineHostName(),
+    const QStringList secrets{QString::fromStdString(lic::systemMachineId()), QSysInfo::machineHostName(),
                               QString::fromLocal8Bit(qgetenv("USER")), QString::fromLocal8Bit(qgetenv("LOGNAME"))};
     for (const QString& secret : secrets) {
         // Short names could turn up in any hexadecimal text by chance.
