@@ -295,9 +295,13 @@ void TestUpdateCheck::firstCheck()
     const float before = now();
     f.checker->checkForUpdate();
     std::string out = capture.take();
-    // Returned before any reply: the request is only handed to Qt.
+    // Returned before any reply: the request is only handed to Qt. The
+    // check is recorded before it is asked, the window still unopened.
     QCOMPARE(out, std::string(checkingLine()));
-    QCOMPARE(f.stateBytes(), QByteArray(8, '\0'));
+    const QByteArray asked = f.stateBytes();
+    QCOMPARE(asked.size(), 8);
+    QVERIFY(floatAt(asked, 0) >= before && floatAt(asked, 0) <= now());
+    QCOMPARE(floatAt(asked, 4), 0.0f);
     QVERIFY(!QLoggingCategory("qt.network.ssl").isWarningEnabled());
     // The deadline is 2000 ms to the millisecond: a coarse timer may fire 5 % early.
     const QList<QTimer*> timers = f.checker->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
@@ -787,7 +791,9 @@ void TestUpdateCheck::schedule()
         return;
     }
     QCOMPARE(out, std::string(checkingLine()));
-    QCOMPARE(f.stateBytes(), rewritten ? QByteArray(8, '\0') : prepared);
+    // Recorded before it is asked: its time, and the window as it stood.
+    const float windowBefore = rewritten || kind == Bytes ? 0.0f : start + windowOffset;
+    QCOMPARE(f.stateBytes(), times(start, windowBefore));
     QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
     QCOMPARE(f.server.requests().size(), 1);
     // The window opens again only when its week has run out.
@@ -906,7 +912,7 @@ void TestUpdateCheck::destroyedWhileOutstanding()
            40000, 5, std::string(), f.pinnedClock());
     StdoutCapture capture;
     f.checker->checkForUpdate();
-    QCOMPARE(f.stateBytes(), QByteArray(8, '\0'));
+    QCOMPARE(f.stateBytes(), times(float(today), 0.0f));
     if (outstanding == ServerSilent)
         QTRY_COMPARE_WITH_TIMEOUT(f.server.requests().size(), 1, 5000);
     // Not a multiple of the float step: the record is the shut-down time.
@@ -1182,8 +1188,8 @@ void TestUpdateCheck::stateFileChoice()
 }
 
 // How often each state file is written, counted by its modification time:
-// reading is all a phase 6 does with healthy files, and the one write comes
-// with the outcome.
+// reading is all a phase 6 does with healthy files where nothing is due; a
+// due check writes before it is asked and again with its outcome.
 void TestUpdateCheck::stateFileWrites_data()
 {
     QTest::addColumn<int>("program");
@@ -1232,10 +1238,12 @@ void TestUpdateCheck::stateFileWrites()
     for (const quint32 start : {today, today + hour}) {
         f.makePinned(start, programFolder.toStdString());
         f.checker->checkForUpdate();
-        QCOMPARE(writes(), none);
+        const bool sends = due && start == today;
+        // A due check is recorded before it is asked, where its outcome
+        // will be.
+        QCOMPARE(writes(), sends ? recorded : none);
         QTest::qWait(50);
         std::string out = capture.take();
-        const bool sends = due && start == today;
         if (sends) {
             QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
             QCOMPARE(writes(), recorded);

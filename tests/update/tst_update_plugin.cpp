@@ -151,7 +151,10 @@ void TestUpdatePlugin::firstCheckWithoutStateFile()
     plugin.licPlugin_run(6);
     std::string out = capture.take();
     QCOMPARE(out, "lic: 1\n" + std::string(checkingLine()));
-    QCOMPARE(fileBytes(stateFile), QByteArray(8, '\0'));
+    const QByteArray asked = fileBytes(stateFile);
+    QCOMPARE(asked.size(), 8);
+    QVERIFY(floatAt(asked, 0) >= before && floatAt(asked, 0) <= now());
+    QCOMPARE(floatAt(asked, 4), 0.0f);
 
     QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
     const float after = now();
