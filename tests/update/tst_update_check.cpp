@@ -9,6 +9,7 @@
 #include "main_thread_gaps.h"
 #include "peak_memory.h"
 #include "update_check.h"
+#include "update_request.h"
 #include "state_file.h"
 #include "update_test_support.h"
 #include "working_directory_guard.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QSemaphore>
@@ -228,6 +230,22 @@ private:
 
 Q_DECLARE_METATYPE(std::string)
 
+namespace {
+
+// Accept-Language as Qt 5 writes it for the system's locale: "en,*" in the
+// C locale, "en-GB,*" in an English one, "de-DE,en,*" in any other.
+QByteArray acceptLanguage()
+{
+    const QString locale = QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
+    if (locale == QLatin1String("C"))
+        return "en,*";
+    if (locale.startsWith(QLatin1String("en-")))
+        return locale.toLatin1() + ",*";
+    return locale.toLatin1() + ",en,*";
+}
+
+} // namespace
+
 class TestUpdateCheck : public QObject
 {
     Q_OBJECT
@@ -273,6 +291,12 @@ private slots:
     void oneByteChunks();
     void halfClosedAfterFullReply_data();
     void halfClosedAfterFullReply();
+    void requestAsPublished();
+    void redirectToAnotherServer();
+    void checkThatCannotBeMade_data();
+    void checkThatCannotBeMade();
+    void replyArrivedWhileMainThreadHeld();
+    void runRecordSharedByCheckers();
 };
 
 void TestUpdateCheck::initTestCase()
@@ -1748,3 +1772,186 @@ void TestUpdateCheck::halfClosedAfterFullReply()
 
 LIC_UPDATE_TEST_MAIN(TestUpdateCheck)
 #include "tst_update_check.moc"
+
+// The request as the reference publishes it for one machine, header by
+// header: the query function gives its target, and the lines Qt sends for
+// it are those of the example, in its order (the host and the locale's
+// language are this test's).
+void TestUpdateCheck::requestAsPublished()
+{
+    const std::string published = "/lastQuellvantorVersion.txt?a=2772211862&b=1&c=40000&d=5&e=0&f=0&g=0"
+                                  "&h=6f1a32f89c404e409ce6de4adef3a577&info=anonymizedData";
+    const lic::RequestValues example{2772211862u, "6f1a32f89c404e409ce6de4adef3a577", 1, 40000, 5};
+    QCOMPARE(lic::updateRequestUrl("http://www.quellvantor-robotics.example/lastQuellvantorVersion.txt", example),
+             "http://www.quellvantor-robotics.example" + published);
+
+    Fixture f;
+    QVERIFY(f.ready());
+    f.server.answer(versionPath, 200, "last: 40000 rev5");
+    CUpdateCheck checker(example.identityHash, example.machineText, example.variant, example.hostVersion,
+                         example.hostRevision, f.server.url(versionPath).toStdString(), f.folder.path().toStdString(),
+                         VClock::currentSeconds, f.userDataFolder().toLocal8Bit().toStdString());
+    StdoutCapture capture;
+    checker.checkForUpdate();
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    QVERIFY2(out == checkingLine() + upToDateText() + "\n", qPrintable(shown(out)));
+    const QByteArrayList expected = {"GET " + QByteArray::fromStdString(published) + " HTTP/1.1",
+                                     "Host: 127.0.0.1:" + QByteArray::number(f.server.port()),
+                                     "Accept-Encoding: identity",
+                                     "Connection: Keep-Alive",
+                                     "Accept-Language: " + acceptLanguage(),
+                                     "User-Agent: Mozilla/5.0"};
+    QCOMPARE(f.server.requestHeads().size(), 1);
+    const QByteArrayList sent = f.server.requestHeads().at(0);
+    for (int line = 0; line < std::max(sent.size(), expected.size()); ++line)
+        QCOMPARE(sent.value(line), expected.value(line));
+}
+
+// A redirect to another server (another port of loopback, so another
+// origin) is followed, and the file there counts.
+void TestUpdateCheck::redirectToAnotherServer()
+{
+    Fixture f;
+    QVERIFY(f.ready());
+    HttpTestServer other;
+    QVERIFY(other.listen());
+    other.answer("/moved/version.txt", 200, workedNewer);
+    f.server.redirect(versionPath, other.url("/moved/version.txt"));
+    f.make();
+    StdoutCapture capture;
+    f.checker->checkForUpdate();
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    const std::string newer = newerText(site, "4.1.0", "Faster dynamics\nNew scene browser");
+    QVERIFY2(out == checkingLine() + newer + "\n", qPrintable(shown(out)));
+    QCOMPARE(f.checker->takePendingMessage(), newer);
+    QCOMPARE(f.server.requests().size(), 1);
+    QCOMPARE(other.requests(), QList<QByteArray>{"/moved/version.txt"});
+}
+
+// An https check that cannot be made (its pin holds no certificate) fails
+// through the event loop like every outcome, or at phase 5 where the loop
+// never turned before it, and counts as the day's check: a day later in the
+// same run it is made again.
+void TestUpdateCheck::checkThatCannotBeMade_data()
+{
+    QTest::addColumn<bool>("loopRuns");
+    QTest::newRow("the event loop runs") << true;
+    QTest::newRow("phase 5 before the loop turned") << false;
+}
+
+void TestUpdateCheck::checkThatCannotBeMade()
+{
+    QFETCH(bool, loopRuns);
+    Fixture f;
+    QVERIFY(f.folder.isValid());
+    f.seconds = today;
+    f.make("https://127.0.0.1:" + QByteArray::number(closedPort()) + versionPath, 77, 40000, 5, std::string(),
+           f.pinnedClock());
+    f.checker->trustOnly("no certificate in this text\n");
+    StdoutCapture capture;
+    f.checker->checkForUpdate();
+    QCOMPARE(capture.take(), std::string(checkingLine()));
+    const std::string failed = checkingLine() + failedText(site) + "\n";
+    if (!loopRuns) {
+        f.checker.reset();
+        const std::string out = checkingLine() + capture.take();
+        QVERIFY2(out == failed, qPrintable(shown(out)));
+        QCOMPARE(f.stateBytes(), times(float(today), float(today)));
+        return;
+    }
+    std::string out = checkingLine();
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    QVERIFY2(out == failed, qPrintable(shown(out)));
+    QCOMPARE(f.stateBytes(), times(float(today), float(today)));
+
+    f.seconds = today + hour;
+    f.checker->checkForUpdate();
+    QTest::qWait(20);
+    QCOMPARE(capture.take(), std::string());
+
+    f.seconds = today + day + 128;
+    out.clear();
+    f.checker->checkForUpdate();
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    QVERIFY2(out == failed, qPrintable(shown(out)));
+}
+
+// The main thread held past the deadline while the reply arrives (as Qt's
+// own parsing of many headers holds it): the reply came in time and is
+// handled as it came, its finish already waiting when the deadline fires.
+void TestUpdateCheck::replyArrivedWhileMainThreadHeld()
+{
+    ServerThread serverThread([](HttpTestServer& server) {
+        const QByteArray body = workedNewer;
+        server.answerLater(versionPath,
+                           "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                               + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n",
+                           body, 200);
+    });
+    const quint16 port = serverThread.start();
+    QVERIFY(port != 0);
+    Fixture f;
+    QVERIFY(f.folder.isValid());
+    f.make("http://127.0.0.1:" + QByteArray::number(port) + versionPath);
+    StdoutCapture capture;
+    f.checker->checkForUpdate();
+    QNetworkReply* reply = f.checker->findChild<QNetworkReply*>();
+    QVERIFY(reply);
+    bool held = false;
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&held] {
+        if (std::exchange(held, true))
+            return;
+        QThread::msleep(2500);
+    }, Qt::DirectConnection);
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    QVERIFY(held);
+    const std::string newer = newerText(site, "4.1.0", "Faster dynamics\nNew scene browser");
+    QVERIFY2(out == checkingLine() + newer + "\n", qPrintable(shown(out)));
+}
+
+// Checkers that share the run's record (the host makes one at every phase
+// 4): where the outcomes find no file to keep them and each phase 6 finds
+// the program's file gone, one request a day and one notification a week
+// reach the host, whatever the files say.
+void TestUpdateCheck::runRecordSharedByCheckers()
+{
+    Fixture f;
+    QVERIFY(f.ready());
+    f.server.answer(versionPath, 200, workedNewer);
+    QVERIFY(prepare(BelowRegularFile, f.userStatePath(), today));
+    const auto record = std::make_shared<lic::CheckRecord>();
+    const std::string newer = newerText(site, "4.1.0", "Faster dynamics\nNew scene browser");
+    StdoutCapture capture;
+    struct Step {
+        quint32 seconds;
+        bool sends;
+        bool handed;
+    };
+    const Step steps[] = {{today, true, true}, {today + hour, false, false}, {today + 2 * hour, false, false},
+                          {today + 2 * day, true, false}, {today + 8 * day, true, true}};
+    int requests = 0;
+    for (const Step& step : steps) {
+        QVERIFY(QDir(f.statePath()).removeRecursively() || !QFileInfo::exists(f.statePath()));
+        f.seconds = step.seconds;
+        f.checker = std::make_unique<CUpdateCheck>(77, machineText, 1, 40000, 5, f.server.url(versionPath).toStdString(),
+                                                   f.folder.path().toStdString(), f.pinnedClock(),
+                                                   f.userDataFolder().toLocal8Bit().toStdString(), record);
+        f.checker->checkForUpdate();
+        // The outcome finds no place: the file gives way to a folder.
+        QVERIFY(QFile::remove(f.statePath()) && QDir().mkpath(f.statePath()));
+        std::string out;
+        if (step.sends) {
+            ++requests;
+            QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+            QVERIFY2(out == checkingLine() + newer + "\n", qPrintable(shown(out)));
+        } else {
+            QTest::qWait(50);
+            QCOMPARE(capture.take(), std::string());
+        }
+        QCOMPARE(f.server.requests().size(), requests);
+        QCOMPARE(f.checker->takePendingMessage(), step.handed ? newer : std::string());
+    }
+}
