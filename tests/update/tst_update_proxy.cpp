@@ -133,6 +133,8 @@ private slots:
     void slowLookup_data();
     void slowLookup();
     void unloadDuringSlowLookup();
+    void loadAgainDuringSlowLookup();
+    void manyRoundsOneLookup();
 
 private:
     // Waits until the slow factory has answered every query, then gives Qt
@@ -396,6 +398,96 @@ void TestUpdateProxy::unloadDuringSlowLookup()
     QVERIFY2(out == "lic: 1\n" + std::string(checkingLine()) + failedText(LIC_PROXY_PLUGIN_SITE) + "\n",
              qPrintable(shown(out)));
     QCOMPARE(fileBytes(stateFile).size(), 8);
+    QFile::remove(stateFile);
+}
+
+// The plug-in unloaded during a slow lookup stays mapped, and the host's next
+// load gets that same copy: its next start begins from the initial state,
+// so the queries before licPlugin_init answer as at the first load.
+void TestUpdateProxy::loadAgainDuringSlowLookup()
+{
+#ifndef Q_OS_WIN
+    QSKIP("on Linux the lookup is Qt's environment read inside get(), where it stays");
+#endif
+    const QString stateFile = QCoreApplication::applicationDirPath() + QStringLiteral("/updtChck.dat");
+    QFile::remove(stateFile);
+    StdoutCapture capture;
+    PluginLibrary plugin;
+    QVERIFY2(plugin.load(), plugin.error().c_str());
+    const auto about = [&plugin] {
+        char* title = nullptr;
+        const std::string text = PluginLibrary::text(plugin.licPlugin_getAboutStr(&title));
+        return PluginLibrary::text(title) + "\n" + text;
+    };
+    const std::string initialAbout = about();
+    const auto start = [&plugin] {
+        WorkingDirectoryGuard guard(LIC_HOSTS_DIR "/complete");
+        return guard.entered() && plugin.simStart(nullptr, 0) == 1;
+    };
+    QVERIFY(start());
+    QVERIFY(plugin.initStandard());
+    plugin.licPlugin_run(4);
+    slowFactory = new SlowProxyFactory;
+    QNetworkProxyFactory::setApplicationProxyFactory(slowFactory);
+    plugin.licPlugin_run(6);
+    QVERIFY(waitUntil([this] { return slowFactory->asked == 1; }, 1000));
+    plugin.licPlugin_run(5);
+    plugin.simEnd();
+    plugin.unload();
+    QVERIFY2(PluginLibrary::isMapped(), "unloaded while the lookup was still in its code");
+
+    QVERIFY2(plugin.load(), plugin.error().c_str());
+    QVERIFY(start());
+    QCOMPARE(plugin.licPlugin_getIntVal(2), -1);
+    QCOMPARE(PluginLibrary::text(plugin.licPlugin_getStringVal(2)), std::string("Quellvantor (customized)"));
+    QCOMPARE(about(), initialAbout);
+    QCOMPARE(PluginLibrary::text(plugin.licPlugin_getStringVal(9)), std::string());
+    plugin.simEnd();
+    plugin.unload();
+    dropSlowFactory();
+    QVERIFY2(waitUntil([] { return !PluginLibrary::isMapped(); }, 2000), "still mapped after the lookup ended");
+    capture.take();
+    QFile::remove(stateFile);
+}
+
+// Phases 4 and 6 thirty times in one run while the lookup is slow: the check
+// is recorded before it is asked, so one lookup is made, whatever becomes of
+// the check's outcome.
+void TestUpdateProxy::manyRoundsOneLookup()
+{
+#ifndef Q_OS_WIN
+    QSKIP("on Linux the lookup is Qt's environment read inside get(), where it stays");
+#endif
+    const QString stateFile = QCoreApplication::applicationDirPath() + QStringLiteral("/updtChck.dat");
+    QFile::remove(stateFile);
+    StdoutCapture capture;
+    {
+        PluginLibrary plugin;
+        QVERIFY2(plugin.load(), plugin.error().c_str());
+        {
+            WorkingDirectoryGuard guard(LIC_HOSTS_DIR "/complete");
+            QVERIFY(guard.entered());
+            QCOMPARE(int(plugin.simStart(nullptr, 0)), 1);
+        }
+        QVERIFY(plugin.initStandard());
+        slowFactory = new SlowProxyFactory;
+        QNetworkProxyFactory::setApplicationProxyFactory(slowFactory);
+        for (int round = 0; round < 30; ++round) {
+            plugin.licPlugin_run(4);
+            plugin.licPlugin_run(6);
+            QTest::qWait(10);
+        }
+        QTest::qWait(100);
+        QCOMPARE(slowFactory->asked.load(), 1);
+        plugin.licPlugin_run(5);
+        plugin.simEnd();
+        plugin.unload();
+    }
+    dropSlowFactory();
+    QVERIFY2(waitUntil([] { return !PluginLibrary::isMapped(); }, 2000), "still mapped after the lookup ended");
+    const std::string out = capture.take();
+    QVERIFY2(out == "lic: 1\n" + std::string(checkingLine()) + failedText(LIC_PROXY_PLUGIN_SITE) + "\n",
+             qPrintable(shown(out)));
     QFile::remove(stateFile);
 }
 
