@@ -280,6 +280,7 @@ private slots:
     void secondCheckOfTheDay_data();
     void secondCheckOfTheDay();
     void noPlaceForTheOutcome();
+    void notificationWindowWithoutStateFile_data();
     void notificationWindowWithoutStateFile();
     void windowStartFromTheUsersFile();
     void userFolderFromEnvironment_data();
@@ -296,7 +297,6 @@ private slots:
     void checkThatCannotBeMade_data();
     void checkThatCannotBeMade();
     void replyArrivedWhileMainThreadHeld();
-    void runRecordSharedByCheckers();
 };
 
 void TestUpdateCheck::initTestCase()
@@ -1434,14 +1434,25 @@ void TestUpdateCheck::noPlaceForTheOutcome()
 
 // Where the outcomes find no file to keep them, the week of notifications
 // is kept in memory: one notification reaches the host, the next only after
-// the week. Each phase 6 finds a place; each outcome finds none.
+// the week. Each phase 6 finds a place; each outcome finds none. The same
+// for checkers that share the run's record, as the host makes one at every
+// phase 4.
+void TestUpdateCheck::notificationWindowWithoutStateFile_data()
+{
+    QTest::addColumn<bool>("checkerEachTime");
+    QTest::newRow("one checker") << false;
+    QTest::newRow("a checker for each phase 6, sharing the run's record") << true;
+}
+
 void TestUpdateCheck::notificationWindowWithoutStateFile()
 {
+    QFETCH(bool, checkerEachTime);
     Fixture f;
     QVERIFY(f.ready());
     f.server.answer(versionPath, 200, workedNewer);
     QVERIFY(prepare(BelowRegularFile, f.userStatePath(), today));
     f.makePinned(today);
+    const auto record = std::make_shared<lic::CheckRecord>();
     const std::string newer = newerText(site, "4.1.0", "Faster dynamics\nNew scene browser");
     StdoutCapture capture;
 
@@ -1461,6 +1472,12 @@ void TestUpdateCheck::notificationWindowWithoutStateFile()
         QVERIFY(QDir(f.statePath()).removeRecursively() || QFile::remove(f.statePath()) || !QFileInfo::exists(f.statePath()));
         f.seconds = step.seconds;
         std::string out;
+        if (checkerEachTime) {
+            f.checker = std::make_unique<CUpdateCheck>(77, machineText, 1, 40000, 5,
+                                                       f.server.url(versionPath).toStdString(),
+                                                       f.folder.path().toStdString(), f.pinnedClock(),
+                                                       f.userDataFolder().toLocal8Bit().toStdString(), record);
+        }
         f.checker->checkForUpdate();
         QVERIFY(QFile::remove(f.statePath()) && QDir().mkpath(f.statePath()));
         if (step.sends) {
@@ -1910,48 +1927,4 @@ void TestUpdateCheck::replyArrivedWhileMainThreadHeld()
     QVERIFY(held);
     const std::string newer = newerText(site, "4.1.0", "Faster dynamics\nNew scene browser");
     QVERIFY2(out == checkingLine() + newer + "\n", qPrintable(shown(out)));
-}
-
-// Checkers that share the run's record (the host makes one at every phase
-// 4): where the outcomes find no file to keep them and each phase 6 finds
-// the program's file gone, one request a day and one notification a week
-// reach the host, whatever the files say.
-void TestUpdateCheck::runRecordSharedByCheckers()
-{
-    Fixture f;
-    QVERIFY(f.ready());
-    f.server.answer(versionPath, 200, workedNewer);
-    QVERIFY(prepare(BelowRegularFile, f.userStatePath(), today));
-    const auto record = std::make_shared<lic::CheckRecord>();
-    const std::string newer = newerText(site, "4.1.0", "Faster dynamics\nNew scene browser");
-    StdoutCapture capture;
-    struct Step {
-        quint32 seconds;
-        bool sends;
-        bool handed;
-    };
-    const Step steps[] = {{today, true, true}, {today + hour, false, false}, {today + 2 * hour, false, false},
-                          {today + 2 * day, true, false}, {today + 8 * day, true, true}};
-    int requests = 0;
-    for (const Step& step : steps) {
-        QVERIFY(QDir(f.statePath()).removeRecursively() || !QFileInfo::exists(f.statePath()));
-        f.seconds = step.seconds;
-        f.checker = std::make_unique<CUpdateCheck>(77, machineText, 1, 40000, 5, f.server.url(versionPath).toStdString(),
-                                                   f.folder.path().toStdString(), f.pinnedClock(),
-                                                   f.userDataFolder().toLocal8Bit().toStdString(), record);
-        f.checker->checkForUpdate();
-        // The outcome finds no place: the file gives way to a folder.
-        QVERIFY(QFile::remove(f.statePath()) && QDir().mkpath(f.statePath()));
-        std::string out;
-        if (step.sends) {
-            ++requests;
-            QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
-            QVERIFY2(out == checkingLine() + newer + "\n", qPrintable(shown(out)));
-        } else {
-            QTest::qWait(50);
-            QCOMPARE(capture.take(), std::string());
-        }
-        QCOMPARE(f.server.requests().size(), requests);
-        QCOMPARE(f.checker->takePendingMessage(), step.handed ? newer : std::string());
-    }
 }

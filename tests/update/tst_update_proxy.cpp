@@ -140,6 +140,8 @@ private:
     // Waits until the slow factory has answered every query, then gives Qt
     // back the system's configuration (which deletes the factory).
     void dropSlowFactory();
+    // Loads the plug-in and starts it beside the stand-in host.
+    static bool startPlugin(PluginLibrary& plugin);
 
     LocalName local;
     SlowProxyFactory* slowFactory = nullptr;
@@ -158,6 +160,16 @@ void TestUpdateProxy::cleanup()
         qunsetenv(name);
     dropSlowFactory();
     QNetworkProxyFactory::setUseSystemConfiguration(true);
+}
+
+bool TestUpdateProxy::startPlugin(PluginLibrary& plugin)
+{
+    if (!plugin.load()) {
+        qWarning("%s", plugin.error().c_str());
+        return false;
+    }
+    WorkingDirectoryGuard guard(LIC_HOSTS_DIR "/complete");
+    return guard.entered() && plugin.simStart(nullptr, 0) == 1;
 }
 
 void TestUpdateProxy::dropSlowFactory()
@@ -367,12 +379,7 @@ void TestUpdateProxy::unloadDuringSlowLookup()
     StdoutCapture capture;
     {
         PluginLibrary plugin;
-        QVERIFY2(plugin.load(), plugin.error().c_str());
-        {
-            WorkingDirectoryGuard guard(LIC_HOSTS_DIR "/complete");
-            QVERIFY(guard.entered());
-            QCOMPARE(int(plugin.simStart(nullptr, 0)), 1);
-        }
+        QVERIFY(startPlugin(plugin));
         QVERIFY(plugin.initStandard());
         plugin.licPlugin_run(4);
         slowFactory = new SlowProxyFactory;
@@ -413,18 +420,13 @@ void TestUpdateProxy::loadAgainDuringSlowLookup()
     QFile::remove(stateFile);
     StdoutCapture capture;
     PluginLibrary plugin;
-    QVERIFY2(plugin.load(), plugin.error().c_str());
     const auto about = [&plugin] {
         char* title = nullptr;
         const std::string text = PluginLibrary::text(plugin.licPlugin_getAboutStr(&title));
         return PluginLibrary::text(title) + "\n" + text;
     };
+    QVERIFY(startPlugin(plugin));
     const std::string initialAbout = about();
-    const auto start = [&plugin] {
-        WorkingDirectoryGuard guard(LIC_HOSTS_DIR "/complete");
-        return guard.entered() && plugin.simStart(nullptr, 0) == 1;
-    };
-    QVERIFY(start());
     QVERIFY(plugin.initStandard());
     plugin.licPlugin_run(4);
     slowFactory = new SlowProxyFactory;
@@ -436,8 +438,7 @@ void TestUpdateProxy::loadAgainDuringSlowLookup()
     plugin.unload();
     QVERIFY2(PluginLibrary::isMapped(), "unloaded while the lookup was still in its code");
 
-    QVERIFY2(plugin.load(), plugin.error().c_str());
-    QVERIFY(start());
+    QVERIFY(startPlugin(plugin));
     QCOMPARE(plugin.licPlugin_getIntVal(2), -1);
     QCOMPARE(PluginLibrary::text(plugin.licPlugin_getStringVal(2)), std::string("Quellvantor (customized)"));
     QCOMPARE(about(), initialAbout);
@@ -463,12 +464,7 @@ void TestUpdateProxy::manyRoundsOneLookup()
     StdoutCapture capture;
     {
         PluginLibrary plugin;
-        QVERIFY2(plugin.load(), plugin.error().c_str());
-        {
-            WorkingDirectoryGuard guard(LIC_HOSTS_DIR "/complete");
-            QVERIFY(guard.entered());
-            QCOMPARE(int(plugin.simStart(nullptr, 0)), 1);
-        }
+        QVERIFY(startPlugin(plugin));
         QVERIFY(plugin.initStandard());
         slowFactory = new SlowProxyFactory;
         QNetworkProxyFactory::setApplicationProxyFactory(slowFactory);
