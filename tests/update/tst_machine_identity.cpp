@@ -199,24 +199,29 @@ void TestMachineIdentity::idFileContents()
 void TestMachineIdentity::idFromWhereOnlyAdministratorsSetIt()
 {
 #ifdef Q_OS_WIN
+    // A drive this user may write: the temporary folder's.
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QDir::tempPath()));
     const QString root = QDir::currentPath().left(3);
     const QString planted = root + QStringLiteral("etc/machine-id");
-    if (QFileInfo::exists(planted))
-        QSKIP("this drive has an \\etc\\machine-id of its own");
     const bool madeFolder = !QFileInfo::exists(root + QStringLiteral("etc"));
-    if (!QDir(root).mkpath(QStringLiteral("etc")))
-        QSKIP("this drive's root takes no folder of this user's");
-    QFile file(planted);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("00000000000000000000000000000bad\n");
-    file.close();
+    const bool madeFile = !QFileInfo::exists(planted);
+    if (madeFile) {
+        QFile file(planted);
+        QVERIFY(QDir(root).mkpath(QStringLiteral("etc")) && file.open(QIODevice::WriteOnly));
+        file.write("00000000000000000000000000000bad\n");
+    }
+    const std::string plantedId = lic::readMachineId(planted.toStdString());
     const lic::MachineIdentity identity = lic::machineIdentity();
-    QFile::remove(planted);
+    if (madeFile)
+        QFile::remove(planted);
     if (madeFolder)
         QDir(root).rmdir(QStringLiteral("etc"));
+    QVERIFY(QDir::setCurrent(previous));
+    QVERIFY(plantedId != lic::qtMachineId());
     QCOMPARE(lic::systemMachineId(), lic::qtMachineId());
     QCOMPARE(identity.machineText, lic::machineIdentityFrom(lic::qtMachineId()).machineText);
-    QVERIFY(identity.machineText != lic::machineIdentityFrom("00000000000000000000000000000bad").machineText);
+    QVERIFY(identity.machineText != lic::machineIdentityFrom(plantedId).machineText);
 #else
     QCOMPARE(lic::systemMachineId(), lic::readMachineId("/etc/machine-id"));
     QCOMPARE(lic::machineIdentity().machineText, lic::machineIdentityFrom(lic::readMachineId("/etc/machine-id")).machineText);

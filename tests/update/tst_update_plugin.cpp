@@ -376,6 +376,7 @@ void TestUpdatePlugin::threeStarts()
 void TestUpdatePlugin::threeCheckersInOneRun()
 {
     server.answer(versionPath, 200, "last: 40100 rev2\nchange Faster dynamics");
+    QVERIFY(QDir(QFileInfo(userStateFile).path()).removeRecursively());
     QVERIFY(QDir().mkpath(userDataFolder()));
     QVERIFY(writeFile(QFileInfo(userStateFile).path(), "a file where the folder would be"));
     const std::string newer = newerText(site, "4.1.0", "Faster dynamics");
