@@ -1895,9 +1895,11 @@ void TestUpdateCheck::checkThatCannotBeMade()
     QVERIFY2(out == failed, qPrintable(shown(out)));
 }
 
-// The main thread held past the deadline while the reply arrives (as Qt's
-// own parsing of many headers holds it): the reply came in time and is
-// handled as it came, its finish already waiting when the deadline fires.
+// The main thread held past the deadline while the reply arrives: the
+// host's own timers, due before the deadline, hold it from 1.0 s to 2.9 s,
+// and the server's body comes at 2.4 s, its finish then waiting in the
+// queue when the deadline fires right after them. The reply came in time
+// and is handled as it came.
 void TestUpdateCheck::replyArrivedWhileMainThreadHeld()
 {
     ServerThread serverThread([](HttpTestServer& server) {
@@ -1905,7 +1907,7 @@ void TestUpdateCheck::replyArrivedWhileMainThreadHeld()
         server.answerLater(versionPath,
                            "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
                                + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n",
-                           body, 200);
+                           body, 2400);
     });
     const quint16 port = serverThread.start();
     QVERIFY(port != 0);
@@ -1913,18 +1915,11 @@ void TestUpdateCheck::replyArrivedWhileMainThreadHeld()
     QVERIFY(f.folder.isValid());
     f.make("http://127.0.0.1:" + QByteArray::number(port) + versionPath);
     StdoutCapture capture;
+    QTimer::singleShot(1000, Qt::PreciseTimer, [] { QThread::msleep(1100); });
+    QTimer::singleShot(1500, Qt::PreciseTimer, [] { QThread::msleep(800); });
     f.checker->checkForUpdate();
-    QNetworkReply* reply = f.checker->findChild<QNetworkReply*>();
-    QVERIFY(reply);
-    bool held = false;
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&held] {
-        if (std::exchange(held, true))
-            return;
-        QThread::msleep(2500);
-    }, Qt::DirectConnection);
     std::string out;
     QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
-    QVERIFY(held);
     const std::string newer = newerText(site, "4.1.0", "Faster dynamics\nNew scene browser");
     QVERIFY2(out == checkingLine() + newer + "\n", qPrintable(shown(out)));
 }
