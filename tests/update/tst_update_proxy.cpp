@@ -13,6 +13,7 @@
 #include "update_test_support.h"
 #include "working_directory_guard.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
@@ -451,16 +452,20 @@ void TestUpdateProxy::loadAgainDuringSlowLookup()
     QFile::remove(stateFile);
 }
 
-// Phases 4 and 6 thirty times in one run while the lookup is slow: the check
-// is recorded before it is asked, so one lookup is made, whatever becomes of
-// the check's outcome.
+// Phases 4 and 6 thirty times in one run while the lookup is slow, where
+// each phase 6 finds the program's file gone and every write after it finds
+// no place (the file gives way to a folder, the user's folder cannot be
+// made): the run's record is the plug-in's, so one lookup is made.
 void TestUpdateProxy::manyRoundsOneLookup()
 {
 #ifndef Q_OS_WIN
     QSKIP("on Linux the lookup is Qt's environment read inside get(), where it stays");
 #endif
     const QString stateFile = QCoreApplication::applicationDirPath() + QStringLiteral("/updtChck.dat");
+    const QString userFolder = userDataFolder() + QStringLiteral("/Quellvantor");
     QFile::remove(stateFile);
+    QVERIFY(QDir(userFolder).removeRecursively() && QDir().mkpath(userDataFolder()));
+    QVERIFY(writeFile(userFolder, "a file where the folder would be"));
     StdoutCapture capture;
     {
         PluginLibrary plugin;
@@ -468,9 +473,12 @@ void TestUpdateProxy::manyRoundsOneLookup()
         QVERIFY(plugin.initStandard());
         slowFactory = new SlowProxyFactory;
         QNetworkProxyFactory::setApplicationProxyFactory(slowFactory);
+        // Each phase 6 finds a place for the record; each write after it none.
         for (int round = 0; round < 30; ++round) {
             plugin.licPlugin_run(4);
+            QVERIFY(QDir(stateFile).removeRecursively());
             plugin.licPlugin_run(6);
+            QVERIFY((QFile::remove(stateFile) || !QFileInfo::exists(stateFile)) && QDir().mkpath(stateFile));
             QTest::qWait(10);
         }
         QTest::qWait(100);
@@ -484,7 +492,7 @@ void TestUpdateProxy::manyRoundsOneLookup()
     const std::string out = capture.take();
     QVERIFY2(out == "lic: 1\n" + std::string(checkingLine()) + failedText(LIC_PROXY_PLUGIN_SITE) + "\n",
              qPrintable(shown(out)));
-    QFile::remove(stateFile);
+    QVERIFY(QDir(stateFile).removeRecursively() && QFile::remove(userFolder));
 }
 
 LIC_UPDATE_TEST_MAIN(TestUpdateProxy)
