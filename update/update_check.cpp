@@ -52,8 +52,8 @@ CUpdateCheck::CUpdateCheck(quint32 identityHash_, const std::string& machineText
                            std::shared_ptr<lic::CheckRecord> runRecord)
     : stateFilePath((stateFolder.empty() ? VPath::getExecutableFolder() : stateFolder) + "/" + lic::stateFileName),
       userStateFile(userStateFilePath(userDataFolder)),
-      record(runRecord ? std::move(runRecord) : std::make_shared<lic::CheckRecord>()), variant(variant_), hostVersion(hostVersion_), hostRevision(hostRevision_),
-      identityHash(identityHash_), machineText(machineText_),
+      record(runRecord ? std::move(runRecord) : std::make_shared<lic::CheckRecord>()), variant(variant_),
+      hostVersion(hostVersion_), hostRevision(hostRevision_), identityHash(identityHash_), machineText(machineText_),
       versionFileUrl(versionFileUrl_.empty() ? defaultVersionFileUrl() : versionFileUrl_), clock(std::move(clock_))
 {
 }
@@ -67,7 +67,7 @@ CUpdateCheck::~CUpdateCheck()
     abortRequest();
     // What an abort that could not complete the reply at once left behind.
     releaseRequest();
-    if (request == Request::outstanding)
+    if (requestState == Request::outstanding)
         recordCheck(currentTime());
 }
 
@@ -83,7 +83,7 @@ void CUpdateCheck::checkForUpdate()
         return;
     // A second request would race the first for the same state file and
     // print two outcomes for one check.
-    if (request == Request::outstanding)
+    if (requestState == Request::outstanding)
         return;
     const float now = currentTime();
     loadTimes(now);
@@ -166,7 +166,7 @@ void CUpdateCheck::sendRequest()
         = lic::updateRequestUrl(versionFileUrl, {identityHash, machineText, variant, hostVersion, hostRevision});
 
     releaseRequest();
-    request = Request::outstanding;
+    requestState = Request::outstanding;
     ++requestNumber;
     replyCut = false;
     networkManager = new QNetworkAccessManager(this);
@@ -234,7 +234,7 @@ void CUpdateCheck::abortRequest()
 {
     if (reply)
         reply->abort();
-    else if (request == Request::outstanding)
+    else if (requestState == Request::outstanding)
         failBeforeReply();
 }
 
@@ -242,7 +242,7 @@ void CUpdateCheck::abortRequest()
 // safely, or its proxy was still being looked up when the check ended.
 void CUpdateCheck::failBeforeReply()
 {
-    if (request != Request::outstanding || reply)
+    if (requestState != Request::outstanding || reply)
         return;
     try {
         finishCheck(false, QByteArray());
@@ -328,7 +328,7 @@ void CUpdateCheck::finishCheck(bool good, const QByteArray& body)
         pendingMessage = outcome.notification;
     }
     lic::consolePrint("%s", outcome.printed.c_str());
-    request = Request::recorded;
+    requestState = Request::recorded;
     recordCheck(now);
     releaseRequest();
 }

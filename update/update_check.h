@@ -111,7 +111,7 @@ private:
     // None: no request made; outstanding: sent, its outcome not yet
     // recorded; recorded: its outcome recorded.
     enum class Request { none, outstanding, recorded };
-    Request request = Request::none;
+    Request requestState = Request::none;
     // Counts the requests, so that a deadline acts on its own only.
     unsigned requestNumber = 0;
     QNetworkAccessManager* networkManager = nullptr;
