@@ -5,6 +5,7 @@
 // the server's chain after the handshake, each alone.
 #include "http_test_server.h"
 #include "secure_request.h"
+#include "secure_request_tls.h"
 #include "update_check.h"
 #include "update_test_support.h"
 
@@ -25,7 +26,7 @@ const std::string site = LIC_WEBSITE_ADDRESS;
 const std::string newer = newerText(site, "4.1.0", "Faster dynamics\nNew scene browser");
 
 // The server's ports, in the order the build gives them certificates.
-enum Port { Valid, SelfSigned, WrongName, Expired, Foreign, PlainHttp };
+enum Port { Valid, SelfSigned, WrongName, Expired, Foreign, Impostor, ValidExtra, Chained, PlainHttp };
 
 QByteArray tlsUrl(int port, const QByteArray& path = "/lastQuellvantorVersion.txt")
 {
@@ -81,7 +82,7 @@ void TestUpdateTls::initTestCase()
     QVERIFY2(!certificate("ca.pem").isNull(), LIC_TLS_DIR "/ca.pem");
 }
 
-enum Host { AsIs, VerifiesNothing, TrustsTestCa, TrustsForeignCa };
+enum Host { AsIs, VerifiesNothing, TrustsTestCa, TrustsForeignCa, TrustsImpostorCa };
 
 void TestUpdateTls::outcomes_data()
 {
@@ -98,6 +99,14 @@ void TestUpdateTls::outcomes_data()
     QTest::newRow("another host name") << int(WrongName) << version << QByteArray("ca.pem") << int(AsIs) << failed;
     QTest::newRow("expired") << int(Expired) << version << QByteArray("ca.pem") << int(AsIs) << failed;
     QTest::newRow("from a CA not pinned") << int(Foreign) << version << QByteArray("ca.pem") << int(AsIs) << failed;
+    QTest::newRow("through an intermediate, the pinned root not sent")
+        << int(Chained) << version << QByteArray("ca.pem") << int(AsIs) << newer;
+    // An old cross-sign left in the server's bundle, say.
+    QTest::newRow("from the pinned CA, an unrelated certificate sent after it")
+        << int(ValidExtra) << version << QByteArray("ca.pem") << int(AsIs) << newer;
+    // What a TLS-inspecting proxy's root looks like when it copies the name.
+    QTest::newRow("from a root of another key under the pinned CA's name, which the host's default trusts")
+        << int(Impostor) << version << QByteArray("ca.pem") << int(TrustsImpostorCa) << failed;
     QTest::newRow("a plain HTTP server at an https address")
         << int(PlainHttp) << version << QByteArray("ca.pem") << int(AsIs) << failed;
     QTest::newRow("a redirect from HTTPS to HTTP")
@@ -135,6 +144,7 @@ void TestUpdateTls::outcomes()
     case VerifiesNothing: configuration.setPeerVerifyMode(QSslSocket::VerifyNone); break;
     case TrustsTestCa: configuration.addCaCertificate(certificate("ca.pem")); break;
     case TrustsForeignCa: configuration.addCaCertificate(certificate("foreign-ca.pem")); break;
+    case TrustsImpostorCa: configuration.addCaCertificate(certificate("impostor-ca.pem")); break;
     }
     hostDefault.set(configuration);
 
@@ -219,37 +229,51 @@ void TestUpdateTls::requestConfiguration()
 }
 
 // Certificates as Qt reports a verified chain: OpenSSL gives what the server
-// sent (its own certificate, often alone), Schannel the chain it built, root
-// included.
+// sent (its own certificate, often alone, and whatever else it sends) after
+// verifying it against the pin alone; Schannel gives the chain it built,
+// root included, against the system's roots too.
 void TestUpdateTls::chainReachesPinnedCa_data()
 {
     QTest::addColumn<QList<QSslCertificate>>("chain");
     QTest::addColumn<QList<QSslCertificate>>("pinned");
+    QTest::addColumn<bool>("pinAlone"); // verified against the pin alone
     QTest::addColumn<bool>("reaches");
 
     const QSslCertificate ca = certificate("ca.pem");
     const QSslCertificate valid = certificate("valid.pem");
     const QSslCertificate foreignCa = certificate("foreign-ca.pem");
     const QSslCertificate foreign = certificate("foreign.pem");
+    const QSslCertificate impostorCa = certificate("impostor-ca.pem");
+    const QSslCertificate impostor = certificate("impostor.pem");
     using List = QList<QSslCertificate>;
-    QTest::newRow("the server's certificate alone, issued by the pinned CA") << List{valid} << List{ca} << true;
-    QTest::newRow("the chain up to the pinned CA") << List{valid, ca} << List{ca} << true;
-    QTest::newRow("the pinned CA among others") << List{valid, ca} << List{foreignCa, ca} << true;
+    QTest::newRow("OpenSSL: the server's certificate alone") << List{valid} << List{ca} << true << true;
+    QTest::newRow("OpenSSL: an unrelated certificate after it") << List{valid, foreignCa} << List{ca} << true << true;
+    QTest::newRow("OpenSSL: no chain") << List{} << List{ca} << true << false;
+    QTest::newRow("the chain up to the pinned CA") << List{valid, ca} << List{ca} << false << true;
+    QTest::newRow("the pinned CA among others") << List{valid, ca} << List{foreignCa, ca} << false << true;
+    QTest::newRow("up to the pinned CA renewed under its own key")
+        << List{valid, certificate("ca-renewed.pem")} << List{ca} << false << true;
     // What Schannel accepts when the root is one of the system's.
-    QTest::newRow("a chain up to a root not pinned") << List{foreign, foreignCa} << List{ca} << false;
-    QTest::newRow("a certificate from a CA not pinned") << List{foreign} << List{ca} << false;
-    QTest::newRow("a self-issued certificate") << List{certificate("self-signed.pem")} << List{ca} << false;
-    QTest::newRow("no chain") << List{} << List{ca} << false;
+    QTest::newRow("a chain up to a root not pinned") << List{foreign, foreignCa} << List{ca} << false << false;
+    QTest::newRow("a root of another key under the pinned CA's name")
+        << List{impostor, impostorCa} << List{ca} << false << false;
+    QTest::newRow("a certificate issued under the pinned CA's name, alone")
+        << List{impostor} << List{ca} << false << false;
+    QTest::newRow("the server's certificate alone, not verified against the pin")
+        << List{valid} << List{ca} << false << false;
+    QTest::newRow("a self-issued certificate") << List{certificate("self-signed.pem")} << List{ca} << false << false;
+    QTest::newRow("no chain") << List{} << List{ca} << false << false;
 }
 
 void TestUpdateTls::chainReachesPinnedCa()
 {
     QFETCH(QList<QSslCertificate>, chain);
     QFETCH(QList<QSslCertificate>, pinned);
+    QFETCH(bool, pinAlone);
     QFETCH(bool, reaches);
     for (const QSslCertificate& c : chain)
         QVERIFY(!c.isNull());
-    QCOMPARE(lic::chainReachesPinnedCa(chain, pinned), reaches);
+    QCOMPARE(lic::chainReachesPinnedCa(chain, pinned, pinAlone), reaches);
 }
 
 void TestUpdateTls::versionFileUrl()
