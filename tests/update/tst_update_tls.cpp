@@ -61,6 +61,9 @@ private:
 
 Q_DECLARE_METATYPE(std::string)
 
+static void addCheckColumns();
+static void checkAgainstServer();
+
 class TestUpdateTls : public QObject
 {
     Q_OBJECT
@@ -69,6 +72,8 @@ private slots:
     void initTestCase();
     void outcomes_data();
     void outcomes();
+    void systemRoot_data();
+    void systemRoot();
     void requestConfiguration_data();
     void requestConfiguration();
     void chainReachesPinnedCa_data();
@@ -84,13 +89,19 @@ void TestUpdateTls::initTestCase()
 
 enum Host { AsIs, VerifiesNothing, TrustsTestCa, TrustsForeignCa, TrustsImpostorCa };
 
-void TestUpdateTls::outcomes_data()
+// The columns of the checks against the TLS server.
+static void addCheckColumns()
 {
     QTest::addColumn<int>("port");
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<QByteArray>("pin"); // the CA file pinned, or none
     QTest::addColumn<int>("host");       // what the host made of Qt's default
     QTest::addColumn<std::string>("printed");
+}
+
+void TestUpdateTls::outcomes_data()
+{
+    addCheckColumns();
 
     const std::string failed = failedText(site);
     const QByteArray version = "/lastQuellvantorVersion.txt";
@@ -130,6 +141,32 @@ void TestUpdateTls::outcomes_data()
 }
 
 void TestUpdateTls::outcomes()
+{
+    checkAgainstServer();
+}
+
+// Where the system trusts the impostor CA as one of its roots (Windows: a
+// TLS-inspecting proxy's root, say, or a user's click), which only a test of
+// its own can arrange (tests/update/CMakeLists.txt).
+void TestUpdateTls::systemRoot_data()
+{
+    if (!qEnvironmentVariableIsSet("LIC_TLS_IMPOSTOR_IS_SYSTEM_ROOT"))
+        QSKIP("the system does not trust the impostor CA here");
+    addCheckColumns();
+    const QByteArray version = "/lastQuellvantorVersion.txt";
+    QTest::newRow("nothing pinned: the system's root") << int(Impostor) << version << QByteArray() << int(AsIs)
+                                                       << newer;
+    QTest::newRow("pinned: a system root of another key under the pinned CA's name")
+        << int(Impostor) << version << QByteArray("ca.pem") << int(AsIs) << failedText(site);
+}
+
+void TestUpdateTls::systemRoot()
+{
+    checkAgainstServer();
+}
+
+// One check through the checker against the TLS server, by the current row.
+static void checkAgainstServer()
 {
     QFETCH(int, port);
     QFETCH(QByteArray, path);
