@@ -15,6 +15,9 @@
 #   intermediate-ca.pem    a CA from the test CA
 #   chained.pem            127.0.0.1, from the intermediate CA, sent with it
 #                          and without the test CA
+#   valid-extra-root.pem, chained-root.pem
+#                          the same with the test CA sent last, for Wine's
+#                          Schannel, which finds it nowhere else
 #   system-roots/          a folder to stand for /etc/ssl/certs, whose
 #                          bundle ca-certificates.crt holds the impostor CA
 # each with its key beside it (.key). A server's file holds its chain, the
@@ -67,6 +70,8 @@ quiet openssl x509 -req -in intermediate-ca.csr -CA ca.pem -CAkey ca.key \
   -set_serial "0x$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')" -days 7300 -sha256 -extfile intermediate-ca.ext \
   -out intermediate-ca.pem
 request chained 127.0.0.1 && sign chained intermediate-ca "$loopback" 3650
+cat valid-extra.pem ca.pem >valid-extra-root.pem
+cat chained.pem ca.pem >chained-root.pem
 mkdir system-roots
 cp impostor-ca.pem system-roots/ca-certificates.crt
 request wrong-name updates.other.test && sign wrong-name ca "DNS:updates.other.test" 3650
