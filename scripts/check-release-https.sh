@@ -6,7 +6,10 @@
 # the .zip's for Windows (SKIP_WINDOWS=1 leaves Windows out), completes a
 # check against a TLS server with a certificate from that CA, the version
 # file's text byte for byte, and fails one against a certificate from
-# another CA. The host, the server and the certificates come from the test
+# another CA, and one from a CA of another key under that CA's name, which
+# the host trusts (Linux: added to Qt's default configuration; Windows: a
+# system root, Wine's bundle bind-mounted in a mount namespace of the
+# check's own). The host, the server and the certificates come from the test
 # builds (BUILD_DIR, default build, and WINDOWS_BUILD_DIR, default
 # build-windows, whose Wine prefix it reuses).
 # Environment: JOBS, SKIP_WINDOWS, RELEASE_HTTPS_DIR (default
@@ -95,6 +98,9 @@ run_linux() { (cd "$hosts" && "$host" "$linux_plugin"); }
 check_with "Linux: the .tar.gz's plug-in completes a check with a certificate from that CA" valid "$newer" \
   "${host%/*}" run_linux
 check_with "Linux: it fails one with a certificate from another CA" foreign "$failed_text" "${host%/*}" run_linux
+run_linux_trusting_impostor() { (cd "$hosts" && "$host" --trust "$tls/impostor-ca.pem" "$linux_plugin"); }
+check_with "Linux: it fails one from a CA of another key under that CA's name, trusted by the host" impostor \
+  "$failed_text" "${host%/*}" run_linux_trusting_impostor
 
 if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   cmake --build "$windows_build" -j "$jobs" --target lic_check_host stand_in_hosts -- --no-print-directory >/dev/null
@@ -111,6 +117,14 @@ if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
     "${windows_host%/*}" run_windows
   check_with "Windows: it fails one with a certificate from another CA" foreign "$failed_text" \
     "${windows_host%/*}" run_windows
+  # Wine takes the system's roots from /etc/ssl/certs.
+  run_windows_impostor_system_root() {
+    (cd "$windows_hosts" && unshare -m sh -c 'mount --bind "$0" /etc/ssl/certs && exec env WINEPREFIX="$1" WINEDEBUG=-all \
+      WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 "$2" "$3" </dev/null' \
+      "$tls/system-roots" "$wine_prefix" "$windows_host" "$windows_plugin")
+  }
+  check_with "Windows: it fails one from a CA of another key under that CA's name, a system root" impostor \
+    "$failed_text" "${windows_host%/*}" run_windows_impostor_system_root
   WINEPREFIX=$wine_prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
 fi
 

@@ -238,6 +238,12 @@ verify "gdb finds one from the .tar.gz's prefix, by build id, wherever it is unp
   gdb_line "$prefix/lib/$multiarch/quellvantor/libquellvantorLic.so" -iex "set debug-file-directory $prefix/lib/debug"
 verify "it exports exactly the entry points" \
   tests/frame/exported_symbols.sh "$plugin" tests/frame/exported_symbols.txt nm -D --defined-only
+# Qt's TLS names, mangled: a host's Qt built without TLS loads a plug-in
+# that imports none.
+tls_names='QSsl|QNetworkReply9encrypted'
+if [ "$scheme" = https ]; then tls_parts=present; else tls_parts=absent; fi
+verify "it imports Qt's TLS names only if it asks over HTTPS ($scheme: $tls_parts)" \
+  tests/frame/library_parts.sh "$plugin" "$tls_parts" "$tls_names" nm -D --undefined-only
 verify "strings finds its version and server" sh -c "strings -a '$plugin' | grep -Fx '$ident'"
 verify "BUILD-INFO names the server" grep -Fx "Update server: $scheme://$address/lastQuellvantorVersion.txt" \
   "$root/usr/share/doc/quellvantor-lic/BUILD-INFO"
@@ -366,6 +372,8 @@ $dlls"
     done
   }
   verify "the notices name every bundled DLL and the Qt source ($qt_source)" notices_cover
+  verify "the DLL imports Qt's TLS names only if it asks over HTTPS ($scheme: $tls_parts)" \
+    tests/frame/library_parts.sh "$bundle/quellvantorLic.dll" "$tls_parts" "$tls_names" $objdump -p
   verify "strings finds the DLL's version and server" sh -c "strings -a '$bundle/quellvantorLic.dll' | grep -Fx '$ident'"
   verify "no build folder in the zip's files" no_build_folder -r "$bundle"
 
