@@ -28,6 +28,14 @@ if(MAINTAINER)
 else()
   set(LIC_PACKAGE_CONTACT "${MAKER_NAME}")
 endif()
+# The changelog's trailer cannot do without an address: with none given it
+# names one under the reserved .invalid domain, which reaches no one and
+# can be taken for no one's.
+if(LIC_PACKAGE_CONTACT MATCHES "<[^>]*>$")
+  set(LIC_CHANGELOG_CONTACT "${LIC_PACKAGE_CONTACT}")
+else()
+  set(LIC_CHANGELOG_CONTACT "${LIC_PACKAGE_CONTACT} <none@maintainer.invalid>")
+endif()
 if(WIN32)
   set(LIC_INSTALL_PLUGINDIR .)
   set(LIC_INSTALL_DATADIR .)
@@ -69,14 +77,19 @@ endif()
 # tests and debuggers use). MSVC keeps its debug information apart anyway.
 # The debug information was copied out at build time, so that the debug
 # package can be installed on its own.
+# The debug files' places for the CMake package: written with them at
+# build time, none where there are none.
+set(lic_debug_list_file ${PROJECT_BINARY_DIR}/QuellvantorLicDebugFiles.cmake)
 if(CMAKE_STRIP AND CMAKE_OBJCOPY AND CMAKE_OBJDUMP AND (WIN32 OR CMAKE_READELF))
   set(lic_debug_build_dir ${PROJECT_BINARY_DIR}/debug-files)
   # "|" between the files: a ";" would split the argument.
   string(REPLACE ";" "|" lic_debug_list "${lic_debug_sources}")
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debug-files.stamp
+    BYPRODUCTS ${lic_debug_list_file}
     COMMAND ${CMAKE_COMMAND} "-DLIC_FILES=${lic_debug_list}" -DLIC_DEBUG_DIR=${lic_debug_build_dir}
             -DLIC_LAYOUT=${lic_debug_layout} -DLIC_OBJCOPY=${CMAKE_OBJCOPY} -DLIC_OBJDUMP=${CMAKE_OBJDUMP}
             -DLIC_READELF=${CMAKE_READELF} -DLIC_STAMP=${PROJECT_BINARY_DIR}/debug-files.stamp
+            -DLIC_DEBUG_LIST=${lic_debug_list_file} -DLIC_DEBUG_INSTALL_DIR=${LIC_INSTALL_DEBUGDIR}
             -P ${PROJECT_SOURCE_DIR}/cmake/split_debug.cmake
     DEPENDS quellvantorLic ${lic_debug_sources} ${PROJECT_SOURCE_DIR}/cmake/split_debug.cmake
             ${PROJECT_SOURCE_DIR}/cmake/debug_file_name.cmake
@@ -94,6 +107,8 @@ if(CMAKE_STRIP AND CMAKE_OBJCOPY AND CMAKE_OBJDUMP AND (WIN32 OR CMAKE_READELF))
     include(\"${PROJECT_SOURCE_DIR}/cmake/strip_installed.cmake\")")
   install(DIRECTORY ${lic_debug_build_dir}/ DESTINATION ${LIC_INSTALL_DEBUGDIR} COMPONENT debug)
   set(lic_with_debug_files ON)
+else()
+  file(WRITE ${lic_debug_list_file} "set(_lic_debug_files \"\")\n")
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/plugin/include/quellvantor_lic.h ${LIC_VERSION_HEADER}
@@ -116,9 +131,20 @@ else()
   set(lic_platform "Linux ${CMAKE_SYSTEM_PROCESSOR}, ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}")
   set(lic_qt_built "Qt ${Qt5Core_VERSION} (the system's)")
 endif()
+# The CA certificates an HTTPS check trusts alone, each with its SHA-256
+# fingerprint (cmake/pinned_ca.cmake).
+get_target_property(LIC_PINNED_CA_SUBJECTS lic_settings LIC_PINNED_CA_SUBJECTS)
+get_target_property(LIC_PINNED_CA_SHA256 lic_settings LIC_PINNED_CA_SHA256)
 if(LIC_UPDATE_CHECK)
   set(lic_build_title "quellvantorLic ${PROJECT_VERSION}")
   set(lic_build_update "Update server: ${lic_update_scheme}://${WEBSITE_ADDRESS}/lastQuellvantorVersion.txt")
+  if(LIC_PINNED_CA_SUBJECTS)
+    lic_pinned_ca_lines(lic_build_trust "${LIC_PINNED_CA_SUBJECTS}" "${LIC_PINNED_CA_SHA256}"
+      "Pinned CA: <subject>; SHA-256 fingerprint <fingerprint>")
+    string(APPEND lic_build_update "\n${lic_build_trust}")
+  elseif(LIC_UPDATE_HTTPS)
+    string(APPEND lic_build_update "\nTrusted CAs: the system's root certificates")
+  endif()
 else()
   set(lic_build_title "${LIC_BUILD_IDENTITY}")
   set(lic_build_update "Update server: none, no update check (the plug-in never contacts a server)")
@@ -193,6 +219,18 @@ install(EXPORT QuellvantorLicTargets NAMESPACE QuellvantorLic:: DESTINATION ${LI
 # Every file a host ships beside its program for the plug-in to load: the
 # plug-in and, on Windows, the DLLs it needs. The names of Qt's come from its
 # targets, so the file is completed at generate time.
+# The server a plug-in without the update check asks: none.
+if(LIC_UPDATE_CHECK)
+  set(LIC_PACKAGE_WEBSITE_ADDRESS "${WEBSITE_ADDRESS}")
+else()
+  set(LIC_PACKAGE_WEBSITE_ADDRESS "")
+endif()
+# Texts of the build settings, as CMake string contents.
+foreach(lic_name LIC_PACKAGE_WEBSITE_ADDRESS LIC_PINNED_CA_SUBJECTS LIC_PINNED_CA_SHA256)
+  string(REPLACE "\\" "\\\\" ${lic_name}_QUOTED "${${lic_name}}")
+  string(REPLACE "\"" "\\\"" ${lic_name}_QUOTED "${${lic_name}_QUOTED}")
+  string(REPLACE "$" "\\$" ${lic_name}_QUOTED "${${lic_name}_QUOTED}")
+endforeach()
 if(WIN32)
   set(LIC_INSTALL_RUNTIME_FILES ${lic_plugin_file} ${LIC_WINDOWS_PLUGIN_DLL_NAMES})
 else()
@@ -208,4 +246,5 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/QuellvantorLicConfigVersi
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/QuellvantorLicConfig.cmake
               ${PROJECT_BINARY_DIR}/QuellvantorLicConfigVersion.cmake
+              ${lic_debug_list_file}
         DESTINATION ${LIC_INSTALL_CMAKEDIR})
