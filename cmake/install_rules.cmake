@@ -248,3 +248,8 @@ install(FILES ${PROJECT_BINARY_DIR}/QuellvantorLicConfig.cmake
               ${PROJECT_BINARY_DIR}/QuellvantorLicConfigVersion.cmake
               ${lic_debug_list_file}
         DESTINATION ${LIC_INSTALL_CMAKEDIR})
+
+# The Qt kit for MinGW hosts, beside the Windows zip.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/qt_kit.cmake)
+endif()

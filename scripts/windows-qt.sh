@@ -11,6 +11,10 @@
 #        scripts/windows-qt.sh --prefix   prints the prefix of a complete
 #                                         cache and changes nothing; fails
 #                                         when there is none
+#        scripts/windows-qt.sh --configure-options
+#                                         prints Qt's configure options, one
+#                                         a line (the prefix's name ends in
+#                                         their digest), and changes nothing
 # Environment: LIC_WINDOWS_QT_CACHE (default ~/.cache/quellvantor) holds the
 # builds, one folder per source version and configure line; TMPDIR the source build, removed
 # afterwards.
@@ -21,7 +25,8 @@ mode=build
 case "${1:-}" in
   "") ;;
   --prefix) mode=prefix ;;
-  *) echo "Usage: $0 [--prefix]" >&2; exit 2 ;;
+  --configure-options) mode=options ;;
+  *) echo "Usage: $0 [--prefix|--configure-options]" >&2; exit 2 ;;
 esac
 
 source_package=qtbase-opensource-src
@@ -83,6 +88,10 @@ configure_options=(-xplatform win32-g++ -device-option "CROSS_COMPILE=$target-"
   -nomake examples -nomake tests -no-feature-sql -no-feature-xml -no-feature-concurrent
   -system-zlib -qt-pcre)
 options_digest=$(printf '%s\n' "${configure_options[@]}" | sha256sum | cut -c 1-8)
+if [ "$mode" = options ]; then
+  printf '%s\n' "${configure_options[@]}"
+  exit 0
+fi
 
 version=$(source_version || true)
 
