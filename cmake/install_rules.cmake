@@ -162,8 +162,46 @@ lic_write_notices(${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES ${PROJECT_SOURCE_DIR
   ${lic_platform_name} ${LIC_UPDATE_CHECK})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES)
 
+# The README of the packages, for host developers: what this package holds
+# and where, the first steps, where the reference is. Every path it names is
+# one of this package's (scripts/check-release.sh checks it); the source's
+# README.md is the maintainers'.
+if(WIN32)
+  set(lic_readme_fragment windows)
+  set(LIC_README_QT_VERSION ${Qt5Core_VERSION})
+  set(LIC_README_WINDOWS_DLLS "")
+  foreach(lic_dll IN LISTS LIC_WINDOWS_PLUGIN_DLL_NAMES)
+    if(lic_dll MATCHES "^\\$<TARGET_FILE_NAME:(.*)>$")
+      get_target_property(lic_dll ${CMAKE_MATCH_1} IMPORTED_LOCATION_RELEASE)
+      get_filename_component(lic_dll "${lic_dll}" NAME)
+    endif()
+    list(APPEND LIC_README_WINDOWS_DLLS "`${lic_dll}`")
+  endforeach()
+  list(JOIN LIC_README_WINDOWS_DLLS ", " LIC_README_WINDOWS_DLLS)
+else()
+  set(lic_readme_fragment linux)
+  set(LIC_README_QT_VERSION "<Qt version>")
+endif()
+if(LIC_UPDATE_CHECK)
+  set(LIC_README_BUILD_NOTE "")
+  set(LIC_README_KIT_NOTE "- for Windows hosts, the Qt kit
+  `${lic_package_name}-${PROJECT_VERSION}-win64-qt-${LIC_README_QT_VERSION}-sdk.zip`:
+  the Qt whose DLLs the Windows zip carries, to build a host against;
+")
+else()
+  set(LIC_README_BUILD_NOTE "
+This build has no update check (-nocheck): phases 4 to 6 do nothing, it
+never contacts a server nor writes a file, and query 9 always answers \"\".
+")
+  set(LIC_README_KIT_NOTE "")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/doc/package-README-${lic_readme_fragment}.md.in
+  ${PROJECT_BINARY_DIR}/package-README-platform.md @ONLY)
+file(READ ${PROJECT_BINARY_DIR}/package-README-platform.md LIC_README_PLATFORM)
+configure_file(${PROJECT_SOURCE_DIR}/doc/package-README.md.in ${PROJECT_BINARY_DIR}/package-README/README.md @ONLY)
+
 set(lic_documents
-  ${PROJECT_SOURCE_DIR}/README.md
+  ${PROJECT_BINARY_DIR}/package-README/README.md
   ${PROJECT_SOURCE_DIR}/doc/host-reference.md
   ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES
