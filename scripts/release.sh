@@ -142,22 +142,22 @@ tar -C "$staged" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner \
   --mtime="@$SOURCE_DATE_EPOCH" -cf - "$name" | gzip -9 -n >"$out/$name.tar.gz"
 sbom "$out/$name.tar.gz" "$staged/$name"
 packages+=("$name.tar.gz")
+plugin_sizes="Linux plug-in: $(stat -c %s "$linux/plugin/libquellvantorLic.so") bytes built,"
+plugin_sizes+=" $(stat -c %s "$staged/$name/lib/"*/quellvantor/libquellvantorLic.so) stripped"
+
 # The source under the folder its debug information names
 # (/usr/src/quellvantor-lic-<version>, CMakeLists.txt), sorted, with the
 # commit's time and plain modes, so that any builder makes the same bytes.
-name=$package_name-$version-source
+source_name=$package_name-$version-source
 source_folder=quellvantor-lic-$version
 source_files | tar --null -T - --transform "s,^,$source_folder/," --sort=name --format=gnu \
   --owner=0 --group=0 --numeric-owner --mode='u+rw,go-w,a+rX' --mtime="@$SOURCE_DATE_EPOCH" -cf - \
-  | gzip -9 -n >"$out/$name.tar.gz"
+  | gzip -9 -n >"$out/$source_name.tar.gz"
 rm -rf "$linux/source-stage"
 mkdir -p "$linux/source-stage"
-tar -xzf "$out/$name.tar.gz" -C "$linux/source-stage"
-sbom "$out/$name.tar.gz" "$linux/source-stage/$source_folder" source
-packages+=("$name.tar.gz")
-
-plugin_sizes="Linux plug-in: $(stat -c %s "$linux/plugin/libquellvantorLic.so") bytes built,"
-plugin_sizes+=" $(stat -c %s "$staged/$name/lib/"*/quellvantor/libquellvantorLic.so) stripped"
+tar -xzf "$out/$source_name.tar.gz" -C "$linux/source-stage"
+sbom "$out/$source_name.tar.gz" "$linux/source-stage/$source_folder" source
+packages+=("$source_name.tar.gz")
 
 if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   windows=$builds-windows
