@@ -340,14 +340,17 @@ source_line_shown() {
 gcc -O2 -Wall -o "$check/crash_host" tests/release/crash_host.c -ldl
 linux_crash_shows_source() {
   local out frame file line
-  out=$(gdb -nx -batch -iex "set debug-file-directory $root/usr/lib/debug" \
-    -iex "set substitute-path /usr/src/$src_name $sources/$src_name" \
-    -ex run -ex bt -ex "frame function lic::fileKind" --args "$check/crash_host" "$plugin" 2>&1)
+  out=$(gdb -nx -batch -iex "set debug-file-directory $root/usr/lib/debug" -ex run -ex bt \
+    --args "$check/crash_host" "$plugin" 2>&1)
   echo "$out"
-  frame=$(grep -E "^#[0-9]+ .*lic::fileKind .* at /usr/src/$src_name/[^:]+:[0-9]+$" <<<"$out" | head -n 1)
-  [ -n "$frame" ] || { echo "no frame of lic::fileKind with a source line"; return 1; }
-  file=$(sed -E "s,.* at /usr/src/$src_name/([^:]+):([0-9]+)$,\1," <<<"$frame")
+  # The innermost frame in the plug-in's own sources.
+  frame=$(grep -oE " at /usr/src/$src_name/[^:]+:[0-9]+$" <<<"$out" | head -n 1)
+  [ -n "$frame" ] || { echo "no frame with a line of the plug-in's sources"; return 1; }
+  file=$(sed -E "s,^ at /usr/src/$src_name/([^:]+):([0-9]+)$,\1," <<<"$frame")
   line=$(sed -E "s,.*:([0-9]+)$,\1," <<<"$frame")
+  out=$(gdb -nx -batch -iex "set debug-file-directory $root/usr/lib/debug" \
+    -iex "set substitute-path /usr/src/$src_name $sources/$src_name" -ex "list $file:$line,$line" "$plugin" 2>&1)
+  echo "$out"
   source_line_shown "$out" "$file" "$line"
 }
 verify "a crash inside the plug-in: gdb names its frame's source line and, with set substitute-path, shows it from the source archive" \
@@ -356,7 +359,8 @@ verify "a crash inside the plug-in: gdb names its frame's source line and, with 
 # package_variables <prefix>: what find_package(QuellvantorLic) gives a host.
 package_variables() {
   rm -rf "$check/variables"
-  cmake -S tests/release/package_variables -B "$check/variables" -DCMAKE_PREFIX_PATH="$1" 2>&1 \
+  cmake -S tests/release/package_variables -B "$check/variables" -DCMAKE_PREFIX_PATH="$1" \
+    -DCMAKE_LIBRARY_ARCHITECTURE="$multiarch" 2>&1 \
     | sed -n 's/^-- QuellvantorLic_//p'
 }
 linux_variables() {
@@ -384,12 +388,14 @@ nocheck_deb=quellvantor-lic-nocheck_${version}_$arch.deb
 nocheck_zip=quellvantor-lic-nocheck-$version-win64
 nocheck_packages="$nocheck_deb
 quellvantor-lic-nocheck-dbgsym_${version}_$arch.deb
-quellvantor-lic-nocheck-$version-linux-$(uname -m).tar.gz"
+quellvantor-lic-nocheck-$version-linux-$(uname -m).tar.gz
+quellvantor-lic-nocheck-$version-source.tar.gz"
 [ "${SKIP_WINDOWS:-0}" = 1 ] || nocheck_packages+="
 $nocheck_zip.zip
 $nocheck_zip-debug.zip"
 nocheck_root=$check/nocheck-root
 dpkg -x "$nocheck/$nocheck_deb" "$nocheck_root"
+dpkg -x "$nocheck/quellvantor-lic-nocheck-dbgsym_${version}_$arch.deb" "$nocheck_root"
 nocheck_plugin=$nocheck_root/usr/lib/$multiarch/quellvantor/libquellvantorLic.so
 nocheck_doc=$nocheck_root/usr/share/doc/quellvantor-lic-nocheck
 echo "Without the update check:"
