@@ -102,18 +102,7 @@ check_with "Linux: it fails one with a certificate from another CA" foreign "$fa
 # The pin as the build names it, against what openssl says of the CA file.
 pin_subject=$(openssl x509 -noout -subject -in "$tls/ca.pem" | sed 's/^subject=//')
 pin_sha256=$(openssl x509 -noout -fingerprint -sha256 -in "$tls/ca.pem" | sed 's/^[Ss][Hh][Aa]256 Fingerprint=//')
-named() {
-  local what=$1
-  shift
-  if "$@" >"$check/named.log" 2>&1; then
-    passed=$((passed + 1))
-    echo "  ok    $what"
-  else
-    failed=$((failed + 1))
-    echo "  FAIL  $what"
-    sed 's/^/        /' "$check/named.log" | head -n 30
-  fi
-}
+. tests/release/verify.sh
 pin_in_build_info() {
   grep -Fx "Pinned CA: $pin_subject; SHA-256 fingerprint $pin_sha256" "$unpacked"/quellvantor-lic-*-linux-*/share/doc/quellvantor-lic/BUILD-INFO
 }
@@ -136,9 +125,9 @@ pin_in_cmake_package() {
   echo "$values"
   grep -Fx "PINNED_CA_SUBJECTS=$pin_subject" <<<"$values" && grep -Fx "PINNED_CA_SHA256=$pin_sha256" <<<"$values"
 }
-named "BUILD-INFO names the pinned CA with its SHA-256 fingerprint" pin_in_build_info
-named "so does the .deb's description, and its Homepage is https" pin_in_description
-named "so does the CMake package (QuellvantorLic_PINNED_CA_SUBJECTS, _SHA256)" pin_in_cmake_package
+verify "BUILD-INFO names the pinned CA with its SHA-256 fingerprint" pin_in_build_info
+verify "so does the .deb's description, and its Homepage is https" pin_in_description
+verify "so does the CMake package (QuellvantorLic_PINNED_CA_SUBJECTS, _SHA256)" pin_in_cmake_package
 
 if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   cmake --build "$windows_build" -j "$jobs" --target lic_check_host stand_in_hosts -- --no-print-directory >/dev/null
@@ -164,7 +153,7 @@ if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
     echo "$comments"
     [ "$comments" = "Comments: Asks https://$address/lastQuellvantorVersion.txt for updates. Pinned CA: $pin_subject, SHA-256 $pin_sha256." ]
   }
-  named "the DLL's version resource names the pinned CA with its SHA-256 fingerprint (Wine)" pin_in_version_resource
+  verify "the DLL's version resource names the pinned CA with its SHA-256 fingerprint (Wine)" pin_in_version_resource
   WINEPREFIX=$wine_prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
 fi
 

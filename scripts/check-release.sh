@@ -56,19 +56,7 @@ export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 
 passed=0
 failed=0
-# verify <what> <command...>: one check, reported on a line of its own.
-verify() {
-  local what=$1
-  shift
-  if "$@" >"$check/last.log" 2>&1; then
-    passed=$((passed + 1))
-    echo "  ok    $what"
-  else
-    failed=$((failed + 1))
-    echo "  FAIL  $what"
-    sed 's/^/        /' "$check/last.log" | head -n 40
-  fi
-}
+. tests/release/verify.sh
 same_lines() { diff <(printf '%s\n' "$1") <(printf '%s\n' "$2"); }
 no_build_folder() {
   # Any file of the given ones that names either build's tree.
@@ -330,28 +318,31 @@ source_files_match() {
 }
 verify "the source archive holds the tree's source files, under $src_name/" source_files_match
 
-# source_line_shown <gdb output> <file> <line>: gdb printed that line of the
-# source archive's file as the source holds it.
-source_line_shown() {
-  local text
-  text=$(sed -n "$3p" "$sources/$src_name/$2")
-  [ -n "$text" ] && grep -qxF "$3	$text" <<<"$1" && ! grep -q "No such file" <<<"$1"
+# shows_source <frame> <binary> [gdb options...]: for a frame's place in
+# the plug-in's sources as the debug information names it
+# ("/usr/src/<source>/<file>:<line>"), gdb with set substitute-path prints
+# that line of the source archive as the source holds it.
+shows_source() {
+  local frame=$1 binary=$2 file line text out
+  shift 2
+  [ -n "$frame" ] || { echo "no frame with a line of the plug-in's own sources"; return 1; }
+  file=$(sed -E "s,^ ?(at )?/usr/src/$src_name/([^:]+):([0-9]+).*,\2," <<<"$frame")
+  line=$(sed -E "s,^.*:([0-9]+).*$,\1," <<<"$frame")
+  out=$(gdb -nx -batch "$@" -iex "set substitute-path /usr/src/$src_name $sources/$src_name" \
+    -ex "list $file:$line,$line" "$binary" 2>&1)
+  echo "$out"
+  text=$(sed -n "${line}p" "$sources/$src_name/$file")
+  [ -n "$text" ] && grep -qxF "$line	$text" <<<"$out" && ! grep -q "No such file" <<<"$out"
 }
 gcc -O2 -Wall -o "$check/crash_host" tests/release/crash_host.c -ldl
 linux_crash_shows_source() {
-  local out frame file line
+  local out
   out=$(gdb -nx -batch -iex "set debug-file-directory $root/usr/lib/debug" -ex run -ex bt \
     --args "$check/crash_host" "$plugin" 2>&1)
   echo "$out"
   # The innermost frame in the plug-in's own sources.
-  frame=$(grep -oE " at /usr/src/$src_name/[^:]+:[0-9]+$" <<<"$out" | head -n 1)
-  [ -n "$frame" ] || { echo "no frame with a line of the plug-in's sources"; return 1; }
-  file=$(sed -E "s,^ at /usr/src/$src_name/([^:]+):([0-9]+)$,\1," <<<"$frame")
-  line=$(sed -E "s,.*:([0-9]+)$,\1," <<<"$frame")
-  out=$(gdb -nx -batch -iex "set debug-file-directory $root/usr/lib/debug" \
-    -iex "set substitute-path /usr/src/$src_name $sources/$src_name" -ex "list $file:$line,$line" "$plugin" 2>&1)
-  echo "$out"
-  source_line_shown "$out" "$file" "$line"
+  shows_source "$(grep -oE " at /usr/src/$src_name/[^:]+:[0-9]+$" <<<"$out" | head -n 1)" "$plugin" \
+    -iex "set debug-file-directory $root/usr/lib/debug"
 }
 verify "a crash inside the plug-in: gdb names its frame's source line and, with set substitute-path, shows it from the source archive" \
   linux_crash_shows_source
@@ -626,7 +617,7 @@ $dlls")" "$(ls "$check/install-windows/bin")" || return 1
     run_windows_host
 
   windows_crash_shows_source() {
-    local out offset base address chain frame file line
+    local out offset base address chain
     x86_64-w64-mingw32-gcc-posix -O2 -Wall -o "$debug_bundle/crash_host.exe" tests/release/crash_host.c
     out=$(cd "$debug_bundle" && wine crash_host.exe quellvantorLic.dll 2>&1 | tr -d '\r')
     rm -f "$debug_bundle/crash_host.exe"
@@ -639,14 +630,7 @@ $dlls")" "$(ls "$check/install-windows/bin")" || return 1
     gdb -nx -batch -ex "info line *($base + $offset - 1)" "$debug_bundle/quellvantorLic.dll" 2>&1 | grep -E '^Line [0-9]+ of "' || return 1
     chain=$(x86_64-w64-mingw32-addr2line -i -e "$debug_bundle/quellvantorLic.dll" "$address")
     echo "$chain"
-    frame=$(grep -E "^/usr/src/$src_name/[^:]+:[0-9]+" <<<"$chain" | head -n 1)
-    [ -n "$frame" ] || { echo "no line of the plug-in's own sources"; return 1; }
-    file=$(sed -E "s,^/usr/src/$src_name/([^:]+):([0-9]+).*,\1," <<<"$frame")
-    line=$(sed -E "s,^.*:([0-9]+).*,\1," <<<"$frame")
-    out=$(gdb -nx -batch -iex "set substitute-path /usr/src/$src_name $sources/$src_name" \
-      -ex "list $file:$line,$line" "$debug_bundle/quellvantorLic.dll" 2>&1)
-    echo "$out"
-    source_line_shown "$out" "$file" "$line"
+    shows_source "$(grep -E "^/usr/src/$src_name/[^:]+:[0-9]+" <<<"$chain" | head -n 1)" "$debug_bundle/quellvantorLic.dll"
   }
   verify "a crash address of Wine's crash dump: image base plus offset gives gdb a line, addr2line the plug-in's own, and set substitute-path shows it from the source archive" \
     windows_crash_shows_source
