@@ -178,6 +178,22 @@ if(WIN32)
     list(APPEND LIC_README_WINDOWS_DLLS "`${lic_dll}`")
   endforeach()
   list(JOIN LIC_README_WINDOWS_DLLS ", " LIC_README_WINDOWS_DLLS)
+  if(LIC_UPDATE_CHECK)
+    set(LIC_README_WINDOWS_AGAINST " against Qt ${Qt5Core_VERSION} (Core and Network, TLS through
+Windows' Schannel)")
+    set(LIC_README_WINDOWS_QT "A Windows host that uses Qt builds against the Qt whose DLLs this zip
+carries: the Qt kit of the release
+(`${lic_package_name}-${PROJECT_VERSION}-win64-qt-${Qt5Core_VERSION}-sdk.zip`), whose tools run
+on a Debian 12 machine that cross-builds with MinGW-w64
+(`apt-get install cmake g++-mingw-w64-x86-64-posix wine64`).")
+  else()
+    set(LIC_README_WINDOWS_AGAINST ", and use no Qt")
+    set(LIC_README_WINDOWS_QT "This build of the plug-in uses no Qt: a Windows host that uses Qt
+builds against a Qt 5.15 for MinGW-w64 of that kind, its own or the Qt kit of the release with
+the update check (`quellvantor-lic-${PROJECT_VERSION}-win64-qt-<Qt version>-sdk.zip`), on a
+Debian 12 machine that cross-builds with MinGW-w64
+(`apt-get install cmake g++-mingw-w64-x86-64-posix wine64`).")
+  endif()
 else()
   set(lic_readme_fragment linux)
   set(LIC_README_QT_VERSION "<Qt version>")

@@ -653,6 +653,8 @@ $dlls")" "$(ls "$check/install-windows/bin")" || return 1
     sh -c "! ls '$nocheck_bundle' | grep -E 'Qt5|zlib1' && ! grep -E 'Qt5Core\.dll|Qt5Network\.dll|zlib1\.dll' '$nocheck_bundle/THIRD-PARTY-NOTICES' && grep -F 'libwinpthread-1.dll' '$nocheck_bundle/THIRD-PARTY-NOTICES'"
   verify "its comment says it has no update check" \
     sh -c "unzip -z '$nocheck/$nocheck_zip.zip' | grep -Fx 'quellvantorLic $version, no update check'" 
+  verify "every path its README and reference name is in its zip" \
+    python3 tests/release/check_doc_paths.py "$nocheck_bundle" "$nocheck_bundle/README.md" "$nocheck_bundle/host-reference.md"
   verify "Windows reads the version resource without a server (Wine)" \
     version_resource "$nocheck_bundle" "Quellvantor identity plug-in, no update check" \
     "No update check: never contacts a server."
