@@ -172,10 +172,11 @@ LIC_EXPORT void licPlugin_run(int phase);
  * Id 9: a newer-version or bug-fix text from the update check, at most one
  * a week. It is handed over once: the next call answers "" until a later
  * check leaves a new one. "" while no checker exists (before phase 4, after
- * phase 5, and always in a custom compilation), while a check is still
- * running, and after an up-to-date or a failed one. Ask once the check is
- * over: 2000 ms after licPlugin_run(6) returned at the latest, with the
- * event loop running meanwhile (the reference says what may hold it up). */
+ * phase 5, and always in a custom compilation). A check still running has
+ * left nothing yet, and an up-to-date or a failed one leaves no text of its
+ * own. Ask once the check is over: 2000 ms after licPlugin_run(6) returned
+ * at the latest, with the event loop running meanwhile (the reference says
+ * what may hold it up). */
 LIC_EXPORT char* licPlugin_getStringVal(int id);
 
 /* A yes/no answer by id; the same in both editions except id 17.
