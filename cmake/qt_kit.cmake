@@ -27,19 +27,20 @@ string(REPLACE "\n" " " lic_qt_configure_line "${lic_qt_options}")
 set(lic_kit COMPONENT qtkit EXCLUDE_FROM_ALL)
 install(PROGRAMS ${lic_qt}/bin/moc ${lic_qt}/bin/rcc ${lic_qt}/bin/qmake DESTINATION bin ${lic_kit})
 install(FILES ${lic_qt}/bin/Qt5Core.dll ${lic_qt}/bin/Qt5Network.dll DESTINATION bin ${lic_kit})
-install(DIRECTORY ${lic_qt}/include/QtCore ${lic_qt}/include/QtNetwork ${lic_qt}/include/QtZlib
-  DESTINATION include ${lic_kit})
+install(DIRECTORY ${lic_qt}/include/QtCore ${lic_qt}/include/QtNetwork DESTINATION include ${lic_kit})
 install(FILES ${lic_qt}/lib/libQt5Core.a ${lic_qt}/lib/libQt5Network.a ${lic_qt}/lib/libqtmain.a
   ${lic_qt}/lib/Qt5Core.prl ${lic_qt}/lib/Qt5Network.prl ${lic_qt}/lib/qtmain.prl DESTINATION lib ${lic_kit})
 install(DIRECTORY ${lic_qt}/lib/cmake/Qt5 ${lic_qt}/lib/cmake/Qt5Core ${lic_qt}/lib/cmake/Qt5Network
-  ${lic_qt}/lib/cmake/Qt5Zlib DESTINATION lib/cmake ${lic_kit})
+  DESTINATION lib/cmake ${lic_kit})
 install(DIRECTORY ${lic_qt}/lib/metatypes DESTINATION lib ${lic_kit})
 install(FILES ${lic_qt}/lib/pkgconfig/Qt5Core.pc ${lic_qt}/lib/pkgconfig/Qt5Network.pc
   DESTINATION lib/pkgconfig ${lic_kit})
-# Qt Test and the tools' own bootstrap library stay out, and so do their
-# modules for qmake.
+# Qt Test, the tools' own bootstrap library and QtZlib stay out, and so do
+# their modules for qmake: QtZlib is the header of the zlib copy in Qt's
+# source, which this Qt, on Debian's zlib1.dll, does not use.
 install(DIRECTORY ${lic_qt}/mkspecs DESTINATION . ${lic_kit}
-  PATTERN "qt_lib_testlib*" EXCLUDE PATTERN "qt_lib_bootstrap_private.pri" EXCLUDE)
+  PATTERN "qt_lib_testlib*" EXCLUDE PATTERN "qt_lib_bootstrap_private.pri" EXCLUDE
+  PATTERN "qt_lib_zlib_private.pri" EXCLUDE)
 install(DIRECTORY ${lic_qt}/plugins DESTINATION . ${lic_kit})
 
 # Its documents: what it holds and how a host uses it, where it comes from,

@@ -566,7 +566,8 @@ Comments: $3" "$fields"
       [ -e "$kit_root/$f" ] || { echo "no $f"; missing=1; }
     done
     # Nothing of what the zip's DLLs are not: no Qt Test, no Qt build's own.
-    ! find "$kit_root" -name 'Qt5Test*' -o -name 'QtTest' -o -name '*Bootstrap*' -o -name 'qt_lib_testlib*' | grep . &&
+    ! find "$kit_root" -name 'Qt5Test*' -o -name 'QtTest' -o -name '*Bootstrap*' -o -name 'qt_lib_testlib*' \
+      -o -iname '*zlib*' | grep . &&
       [ "$missing" -eq 0 ]
   }
   verify "it holds the headers, import libraries, CMake packages, pkg-config files, mkspecs and tools of Qt Core and Network, and no other module" kit_holds
