@@ -38,7 +38,8 @@
 #     DLL and verifies against the throwaway CA;
 #   - the build without the update check: -nocheck in every name, and its
 #     description, BUILD-INFO, version string, configure line and notices
-#     say what it is and carry nothing it does not hold.
+#     say what it is and carry nothing it does not hold; its CMake package
+#     names no server; lintian reports its missing MAINTAINER alone.
 # Environment: JOBS, SKIP_WINDOWS, WINDOWS_BUILD_DIR (whose Wine prefix it
 # reuses), RELEASE_CHECK_DIR (scratch folder, default build-release-check).
 set -euo pipefail
