@@ -11,7 +11,11 @@
 #        scripts/windows-qt.sh --prefix   prints the prefix of a complete
 #                                         cache and changes nothing; fails
 #                                         when there is none
-#        --without-tls, with either:      the same Qt configured -no-ssl, as
+#        scripts/windows-qt.sh --configure-options
+#                                         prints Qt's configure options, one
+#                                         a line (the prefix's name ends in
+#                                         their digest), and changes nothing
+#        --without-tls, with any of them: the same Qt configured -no-ssl, as
 #                                         many hosts' own are: the plain-HTTP
 #                                         plug-in is tested against it
 # Environment: LIC_WINDOWS_QT_CACHE (default ~/.cache/quellvantor) holds the
@@ -26,8 +30,9 @@ tls=(-schannel -no-openssl)
 for argument in "$@"; do
   case "$argument" in
     --prefix) mode=prefix ;;
+    --configure-options) mode=options ;;
     --without-tls) tls=(-no-ssl) ;;
-    *) echo "Usage: $0 [--prefix] [--without-tls]" >&2; exit 2 ;;
+    *) echo "Usage: $0 [--prefix|--configure-options] [--without-tls]" >&2; exit 2 ;;
   esac
 done
 
@@ -91,6 +96,10 @@ configure_options=(-xplatform win32-g++ -device-option "CROSS_COMPILE=$target-"
   -nomake examples -nomake tests -no-feature-sql -no-feature-xml -no-feature-concurrent
   -system-zlib -qt-pcre)
 options_digest=$(printf '%s\n' "${configure_options[@]}" | sha256sum | cut -c 1-8)
+if [ "$mode" = options ]; then
+  printf '%s\n' "${configure_options[@]}"
+  exit 0
+fi
 
 version=$(source_version || true)
 
