@@ -7,11 +7,9 @@
 #include "secure_request.h"
 #include "vclock.h"
 
-#include <QList>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
-#include <QSslCertificate>
 #include <QtGlobal>
 #include <functional>
 #include <memory>
@@ -88,7 +86,7 @@ private:
     bool recordCheck(float now);
     float currentTime() const;
     void sendRequest();
-    void sendGet(const QNetworkRequest& request, const QList<QSslCertificate>& pinned);
+    void sendGet(const QNetworkRequest& request, const lic::RequestTrust& trust);
     void abortRequest();
     void failBeforeReply();
     void finishCheck(bool good, const QByteArray& body);
@@ -119,9 +117,8 @@ private:
     QTimer* timer = nullptr;
     // The proxy lookup the request waits for, where it runs apart.
     std::unique_ptr<lic::ProxyLookup> proxyLookup;
-    // What an https check trusts, parsed once for the checker: a parse
-    // costs more than the rest of a due phase 6.
-    lic::TrustedCas trustedCas = lic::builtInTrustedCas();
+    // What an https check trusts, parsed by the first due check.
+    lic::RequestTrust requestTrust;
     // The reply brought more than a version file can be and was aborted.
     bool replyCut = false;
     // The reply's body, taken out of Qt's buffer as it arrives: at most one
