@@ -143,6 +143,8 @@ private:
     void dropSlowFactory();
     // Loads the plug-in and starts it beside the stand-in host.
     static bool startPlugin(PluginLibrary& plugin);
+    // The host's application proxy factory, from now on: the slow one.
+    void useSlowFactory();
 
     LocalName local;
     SlowProxyFactory* slowFactory = nullptr;
@@ -171,6 +173,12 @@ bool TestUpdateProxy::startPlugin(PluginLibrary& plugin)
     }
     WorkingDirectoryGuard guard(LIC_HOSTS_DIR "/complete");
     return guard.entered() && plugin.simStart(nullptr, 0) == 1;
+}
+
+void TestUpdateProxy::useSlowFactory()
+{
+    slowFactory = new SlowProxyFactory;
+    QNetworkProxyFactory::setApplicationProxyFactory(slowFactory);
 }
 
 void TestUpdateProxy::dropSlowFactory()
@@ -327,8 +335,7 @@ void TestUpdateProxy::slowLookup()
                                                   url.toStdString(), folder.path().toStdString(),
                                                   VClock::currentSeconds,
                                                   folder.filePath(QStringLiteral("user-data")).toStdString());
-    slowFactory = new SlowProxyFactory;
-    QNetworkProxyFactory::setApplicationProxyFactory(slowFactory);
+    useSlowFactory();
 
     StdoutCapture capture;
     MainThreadWatchdog watchdog;
@@ -383,8 +390,7 @@ void TestUpdateProxy::unloadDuringSlowLookup()
         QVERIFY(startPlugin(plugin));
         QVERIFY(plugin.initStandard());
         plugin.licPlugin_run(4);
-        slowFactory = new SlowProxyFactory;
-        QNetworkProxyFactory::setApplicationProxyFactory(slowFactory);
+        useSlowFactory();
         MainThreadWatchdog watchdog;
         plugin.licPlugin_run(6);
         QVERIFY(waitUntil([this] { return slowFactory->asked == 1; }, 1000));
@@ -430,8 +436,7 @@ void TestUpdateProxy::loadAgainDuringSlowLookup()
     const std::string initialAbout = about();
     QVERIFY(plugin.initStandard());
     plugin.licPlugin_run(4);
-    slowFactory = new SlowProxyFactory;
-    QNetworkProxyFactory::setApplicationProxyFactory(slowFactory);
+    useSlowFactory();
     plugin.licPlugin_run(6);
     QVERIFY(waitUntil([this] { return slowFactory->asked == 1; }, 1000));
     plugin.licPlugin_run(5);
@@ -471,8 +476,7 @@ void TestUpdateProxy::manyRoundsOneLookup()
         PluginLibrary plugin;
         QVERIFY(startPlugin(plugin));
         QVERIFY(plugin.initStandard());
-        slowFactory = new SlowProxyFactory;
-        QNetworkProxyFactory::setApplicationProxyFactory(slowFactory);
+        useSlowFactory();
         // Each phase 6 finds a place for the record; each write after it none.
         for (int round = 0; round < 30; ++round) {
             plugin.licPlugin_run(4);
