@@ -145,6 +145,7 @@ private:
     static bool startPlugin(PluginLibrary& plugin);
     // The host's application proxy factory, from now on: the slow one.
     void useSlowFactory();
+    static void removeLeftStateFolder();
 
     LocalName local;
     SlowProxyFactory* slowFactory = nullptr;
@@ -155,6 +156,13 @@ void TestUpdateProxy::initTestCase()
     // runTests made every request go direct; a host leaves Qt's default.
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     local = localName();
+    removeLeftStateFolder();
+}
+
+// A folder a failed run left where the plug-in keeps its state file.
+void TestUpdateProxy::removeLeftStateFolder()
+{
+    QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/updtChck.dat")).removeRecursively();
 }
 
 void TestUpdateProxy::cleanup()
@@ -163,6 +171,7 @@ void TestUpdateProxy::cleanup()
         qunsetenv(name);
     dropSlowFactory();
     QNetworkProxyFactory::setUseSystemConfiguration(true);
+    removeLeftStateFolder();
 }
 
 bool TestUpdateProxy::startPlugin(PluginLibrary& plugin)
