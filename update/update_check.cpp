@@ -169,6 +169,8 @@ void CUpdateCheck::sendRequest()
     requestState = Request::outstanding;
     ++requestNumber;
     replyCut = false;
+    replyFacts = {};
+    tlsFindings = reporter ? std::make_shared<lic::TlsFindings>() : nullptr;
     networkManager = new QNetworkAccessManager(this);
     lic::keepNetworkLibraryLoaded();
     timer = new QTimer(this);
@@ -219,7 +221,7 @@ void CUpdateCheck::sendGet(const QNetworkRequest& request, const lic::RequestTru
 #endif
     // A chain that verified only through a root the pin leaves out ends the
     // check.
-    trust.guard(*reply);
+    trust.guard(*reply, tlsFindings);
 }
 
 // Ends the request now: an unfinished reply completes at once as failed (a
@@ -247,6 +249,11 @@ void CUpdateCheck::failBeforeReply()
 void CUpdateCheck::trustOnly(const std::string& caCertificates)
 {
     requestTrust = lic::RequestTrust(caCertificates);
+}
+
+void CUpdateCheck::reportTo(lic::CheckReporter reporter_)
+{
+    reporter = std::move(reporter_);
 }
 
 // The objects of a handled request. A live manager keeps Qt's network
@@ -303,6 +310,8 @@ void CUpdateCheck::replyFinished(QNetworkReply* finished)
             // Of two lengths it reads by the first, and either may be a lie.
             good = lic::wholeBody(receivedBody.size(), lic::announcedLength(finished->rawHeaderPairs()));
         }
+        if (reporter)
+            noteReply(*finished);
         finishCheck(good, receivedBody);
     } catch (...) {
     }
@@ -324,7 +333,30 @@ void CUpdateCheck::finishCheck(bool good, const QByteArray& body)
     lic::consolePrint("%s", outcome.printed.c_str());
     requestState = Request::recorded;
     recordCheck(now);
+    lic::CheckReport report;
+    if (reporter) {
+        const lic::TlsFindings tls = tlsFindings ? *tlsFindings : lic::TlsFindings();
+        report = {lic::checkFailure(replyFacts, tls), replyFacts, tls, body.toStdString(), outcome.printed};
+    }
     releaseRequest();
+    // Last: the reporter may end the run.
+    if (reporter)
+        reporter(report);
+}
+
+void CUpdateCheck::noteReply(QNetworkReply& finished)
+{
+    replyFacts.replied = true;
+    replyFacts.cut = replyCut;
+    replyFacts.error = finished.error();
+    replyFacts.errorText = finished.errorString().toStdString();
+    replyFacts.httpStatus = finished.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    replyFacts.httpReason = finished.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray().toStdString();
+    replyFacts.redirectTarget
+        = finished.attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl().toString().toStdString();
+    replyFacts.announced = lic::announcedLength(finished.rawHeaderPairs());
+    replyFacts.received = receivedBody.size();
+    replyFacts.wholeBody = lic::wholeBody(replyFacts.received, replyFacts.announced);
 }
 
 void CUpdateCheck::replyDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
@@ -376,8 +408,10 @@ void CUpdateCheck::handleTimeOut()
         QMetaObject::invokeMethod(
             this,
             [this, timedOut] {
-                if (timedOut == requestNumber)
+                if (timedOut == requestNumber) {
+                    replyFacts.timedOut = true;
                     abortRequest();
+                }
             },
             Qt::QueuedConnection);
     } catch (...) {
