@@ -10,7 +10,6 @@
 #include "version_check.h"
 
 #include <QNetworkReply>
-#include <QTcpServer>
 #include <QtTest>
 
 using namespace updatetest;
@@ -21,15 +20,6 @@ namespace {
 const std::string site = LIC_WEBSITE_ADDRESS;
 const QByteArray versionPath = "/lastQuellvantorVersion.txt";
 const char workedNewer[] = "last: 40100 rev2\nchange Faster dynamics\nchange New scene browser\nrev1 Fixed a crash";
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 enum Server { Answer, Raw, NeverAnswer, HeadOnly, RedirectLoop, Refused };
 
