@@ -56,18 +56,20 @@ ServerAnswer askServer(const ServerAsk& ask)
     if (!state.isValid())
         return answer;
     const std::string folder = QFile::encodeName(state.path()).toStdString();
+    // Before the checker, so that they outlive it: a checker that ends with
+    // its request still out reports and prints from its destructor.
+    QEventLoop loop;
+    bool over = false;
+    CollectPrinted collect(answer.printed);
     CUpdateCheck checker(values.identityHash, values.machineText, values.variant, values.hostVersion,
                          values.hostRevision, ask.url, folder, VClock::currentSeconds, folder);
     if (ask.trustOnly)
         checker.trustOnly(ask.caCertificates);
-    QEventLoop loop;
-    bool over = false;
     checker.reportTo([&](const lic::CheckReport& report) {
         answer.report = report;
         over = true;
         loop.quit();
     });
-    CollectPrinted collect(answer.printed);
     QElapsedTimer clock;
     clock.start();
     checker.checkForUpdate();
