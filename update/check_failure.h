@@ -33,6 +33,7 @@ struct ReplyFacts {
     AnnouncedLength announced;
     qint64 received = 0; // body bytes taken
     bool wholeBody = false;
+    std::string contentEncoding; // as the reply names it: the request asks for identity
 };
 
 enum class CheckFailure {

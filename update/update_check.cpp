@@ -357,6 +357,7 @@ void CUpdateCheck::noteReply(QNetworkReply& finished)
     replyFacts.announced = lic::announcedLength(finished.rawHeaderPairs());
     replyFacts.received = receivedBody.size();
     replyFacts.wholeBody = lic::wholeBody(replyFacts.received, replyFacts.announced);
+    replyFacts.contentEncoding = finished.rawHeader("Content-Encoding").toStdString();
 }
 
 void CUpdateCheck::replyDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)

@@ -39,6 +39,8 @@ class TestVersionCheckServer : public QObject
 private slots:
     void replies_data();
     void replies();
+    void reports_data();
+    void reports();
     void failureOrder_data();
     void failureOrder();
 };
@@ -137,6 +139,48 @@ void TestVersionCheckServer::replies()
                  versionPath + "?a=0&b=1&c=40000&d=5&e=0&f=0&g=0&h=00000000000000000000000000000000"
                                "&info=anonymizedData");
     }
+}
+
+// The report on what came: the server's bytes are shown, never sent to the
+// terminal, and an encoding the plug-in did not ask for is named.
+void TestVersionCheckServer::reports_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("line");
+
+    const QByteArray file = workedNewer;
+    const QByteArray compressed = qCompress(file);
+    QTest::newRow("a version file") << HttpTestServer::response(200, file) << 0 << QByteArray("No warnings.");
+    QTest::newRow("a body encoded, though the plug-in asks for it as it is")
+        << "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + QByteArray::number(compressed.size())
+               + "\r\nConnection: close\r\n\r\n" + compressed
+        << 1
+        << QByteArray("It sent the body encoded (Content-Encoding: gzip), although the plug-in asks for it as it is"
+                      " (Accept-Encoding: identity): hosts read the encoded bytes.");
+    QTest::newRow("a reason phrase that would steer a terminal")
+        << QByteArray("HTTP/1.1 404 Not\x1b]0;owned\x07 Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n") << 1
+        << QByteArray("A host fails here: the server answered HTTP 404 Not\\x1b]0;owned\\x07 Found, and a host takes"
+                      " only a reply of success.");
+}
+
+void TestVersionCheckServer::reports()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, status);
+    QFETCH(QByteArray, line);
+
+    HttpTestServer http;
+    QVERIFY(http.listen());
+    http.raw(versionPath, reply);
+    versioncheck::Options options;
+    options.url = http.url(versionPath).toStdString();
+    const versioncheck::RunResult result = versioncheck::runVersionCheck(options);
+    const QByteArrayList lines = QByteArray::fromStdString(result.out).split('\n');
+    QVERIFY2(lines.contains(line), result.out.c_str());
+    QCOMPARE(result.status, status);
+    QVERIFY2(result.out.find('\x1b') == std::string::npos && result.out.find('\x07') == std::string::npos,
+             qPrintable(shown(result.out)));
 }
 
 // The checker's own ends first (each aborts, which Qt reports as a cancel),

@@ -170,9 +170,17 @@ RunResult checkServer(const Options& options)
     result.out += "The server answered HTTP " + number(report.reply.httpStatus)
         + (report.reply.httpReason.empty() ? "" : " " + shownBytes(report.reply.httpReason)) + " with "
         + number(static_cast<qint64>(report.body.size())) + " bytes in " + number(answer.milliseconds) + " ms.\n\n";
+    // Qt takes the bytes as they came: it decodes nothing the plug-in did
+    // not ask for.
+    const std::string& encoding = report.reply.contentEncoding;
+    const bool compressed = !encoding.empty() && QByteArray::fromStdString(encoding).trimmed().toLower() != "identity";
+    if (compressed)
+        result.out += "It sent the body encoded (Content-Encoding: " + shownBytes(encoding)
+            + "), although the plug-in asks for it as it is (Accept-Encoding: identity): hosts read the encoded"
+              " bytes.\n\n";
     const FileCheck check = checkVersionFile(report.body, options.hosts);
     result.out += fileReport(options.url, static_cast<qint64>(report.body.size()), check);
-    result.status = check.findings.empty() && !anyFails(check) ? clean : warned;
+    result.status = check.findings.empty() && !anyFails(check) && !compressed ? clean : warned;
     return result;
 }
 
@@ -221,17 +229,17 @@ std::string failureReason(const lic::CheckReport& report, const std::string& url
                " alone";
     case lic::CheckFailure::hostName:
         return "the server's certificate is not for " + QUrl(QString::fromStdString(url)).host().toStdString() + " ("
-            + joined(report.tls.certificateErrors) + ")";
+            + shownBytes(joined(report.tls.certificateErrors)) + ")";
     case lic::CheckFailure::certificate:
         return "the server's certificate does not verify against the CA certificates this check trusts ("
-            + joined(report.tls.certificateErrors) + ")";
+            + shownBytes(joined(report.tls.certificateErrors)) + ")";
     case lic::CheckFailure::status:
         return "the server answered HTTP " + number(reply.httpStatus)
             + (reply.httpReason.empty() ? "" : " " + shownBytes(reply.httpReason))
             + ", and a host takes only a reply of success";
     case lic::CheckFailure::redirect:
         return "a redirect was not followed ("
-            + (reply.error != 0 ? reply.errorText : "to " + shownBytes(reply.redirectTarget)) + ")";
+            + shownBytes(reply.error != 0 ? reply.errorText : "to " + reply.redirectTarget) + ")";
     case lic::CheckFailure::length:
         if (reply.announced.conflicting)
             return "the reply's headers announce two different lengths (Content-Length), so a host takes none";
@@ -240,7 +248,8 @@ std::string failureReason(const lic::CheckReport& report, const std::string& url
     case lic::CheckFailure::ended:
         return "the request was ended before its reply came";
     case lic::CheckFailure::network:
-        return "the request failed" + (reply.errorText.empty() ? std::string() : " (" + reply.errorText + ")");
+        // Qt's words may hold the server's own (a reason phrase).
+        return "the request failed" + (reply.errorText.empty() ? std::string() : " (" + shownBytes(reply.errorText) + ")");
     }
     return std::string();
 }
