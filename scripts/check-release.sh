@@ -246,7 +246,8 @@ tar -xzf "$check/a/$tgz.tar.gz" -C "$check/tgz"
 prefix=$check/tgz/$tgz
 verify "the .tar.gz holds the files of both .debs under $tgz/" diff -r "$root/usr" "$prefix"
 plugin=$root/usr/lib/$multiarch/quellvantor/libquellvantorLic.so
-debug=$(find "$root/usr/lib/debug/.build-id" -name '*.debug')
+# The plug-in's, beside the checker's.
+debug=$root/usr/lib/debug/.build-id/$(build_id_file "$plugin")
 verify "the header is the repository's" cmp "$root/usr/include/quellvantor_lic.h" plugin/include/quellvantor_lic.h
 verify "the version header names the package's version" \
   same_lines "#define LIC_VERSION_MAJOR ${version%%.*}
