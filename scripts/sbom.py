@@ -117,6 +117,8 @@ def main():
     binaries = [p for p in paths if OWN_BINARY.search(p)]
     if any(not p.endswith(".debug") for p in binaries):
         binaries = [p for p in binaries if not p.endswith(".debug")]
+    # The plug-in's copies keep the references they had before the checker.
+    binaries.sort(key=lambda p: "quellvantorLic" not in p)
 
     libraries = []
     taken = set()
