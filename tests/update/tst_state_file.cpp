@@ -350,6 +350,15 @@ void TestStateFile::leftoversOfGoneWriters()
     QFETCH(QString, name);
     QFETCH(int, planted);
     QFETCH(bool, removed);
+    const QByteArray victimBytes = "the victim's bytes";
+    const QString victim = path("victim.dat");
+    QVERIFY(writeBytes(victim, victimBytes));
+    // Before any process is started for the row.
+    if (planted == PlantedSymbolicLink) {
+        if (!testlib::makeSymbolicLink(local8(victim), local8(path("link"))))
+            QSKIP("this system made no symbolic link (a reparse point) for the test");
+        QVERIFY(QFile::remove(path("link")));
+    }
     QProcess gone;
     gone.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(exitArgument)});
     QVERIFY(gone.waitForStarted());
@@ -362,10 +371,7 @@ void TestStateFile::leftoversOfGoneWriters()
         .replace(QLatin1String("@self"), QString::number(QCoreApplication::applicationPid()))
         .replace(QLatin1String("@live"), QString::number(live.processId()));
 
-    const QByteArray victimBytes = "the victim's bytes";
-    const QString victim = path("victim.dat");
     const QString leftover = path(qPrintable(name));
-    QVERIFY(writeBytes(victim, victimBytes));
     QVERIFY(writeBytes(path(), bytesOf(1.0f) + bytesOf(2.0f)));
     switch (planted) {
     case PlantedFile:
@@ -376,8 +382,7 @@ void TestStateFile::leftoversOfGoneWriters()
             QSKIP("this file system made no hard link");
         break;
     case PlantedSymbolicLink:
-        if (!testlib::makeSymbolicLink(local8(victim), local8(leftover)))
-            QSKIP("this system made no symbolic link (a reparse point) for the test");
+        QVERIFY(testlib::makeSymbolicLink(local8(victim), local8(leftover)));
         break;
     case PlantedFolder:
         QVERIFY(QDir().mkpath(leftover));
