@@ -81,12 +81,11 @@ void removeLeftovers(const std::string& path)
     const std::size_t slash = path.rfind('/');
     const std::string place = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string prefix = path.substr(place.size()) + ".";
-    const unsigned long self = currentProcess();
     for (const std::string& name : namesStartingWith(folderOf(path), prefix)) {
         unsigned long process = 0;
-        // No process 0 writes files, and our own writes are under way.
+        // No process 0 writes files (Windows would call it gone).
         if (name.compare(0, prefix.size(), prefix) == 0 && leftoverProcess(name.substr(prefix.size()), process)
-            && process != 0 && process != self && processGone(process))
+            && process != 0 && processGone(process))
             removeLoneFile(place + name);
     }
 }
