@@ -93,10 +93,8 @@ private slots:
     void executableFolderIsThisProgramsAskedOnce();
     void executablePathOnlyWhole_data();
     void executablePathOnlyWhole();
-    void executableFolderInSingleByteCodePage_data();
-    void executableFolderInSingleByteCodePage();
-    void executableFolderKeepsItsBytes_data();
-    void executableFolderKeepsItsBytes();
+    void executableFolderInCodePage_data();
+    void executableFolderInCodePage();
     void installFolderNotUtf8();
     void longInstallFolder_data();
     void longInstallFolder();
@@ -187,46 +185,36 @@ void VPathTest::executablePathOnlyWhole()
     QCOMPARE(systemExecutablePath(size), fits ? full : std::string());
 }
 
-// In a single-byte code page a byte above 0x7F is a character of its own:
-// the folder may be that byte and a separator.
-void VPathTest::executableFolderInSingleByteCodePage_data()
+// The folder part is taken on the path's bytes, whatever the locale's code
+// page. In a single-byte one a byte above 0x7F is a character of its own: the
+// folder may be that byte and a separator. Under UTF-8, a folder name that is
+// no UTF-8 keeps its bytes, not the look-alike that a round trip through
+// text makes (each such byte U+FFFD, "\xEF\xBF\xBD").
+void VPathTest::executableFolderInCodePage_data()
 {
+    QTest::addColumn<QByteArray>("codePage");
     QTest::addColumn<QByteArray>("executablePath");
     QTest::addColumn<QByteArray>("folder");
-    QTest::newRow("a high byte and its separator: two bytes") << QByteArray("\xE9//qv") << QByteArray("\xE9/");
-    QTest::newRow("a high byte alone") << QByteArray("\xE9/qv") << QByteArray("\xE9");
-    QTest::newRow("a low byte and its separator") << QByteArray("e//qv") << QByteArray("e");
+    const QByteArray latin1 = "ISO-8859-1";
+    const QByteArray utf8 = "UTF-8";
+    QTest::newRow("a high byte and its separator: two bytes") << latin1 << QByteArray("\xE9//qv") << QByteArray("\xE9/");
+    QTest::newRow("a high byte alone") << latin1 << QByteArray("\xE9/qv") << QByteArray("\xE9");
+    QTest::newRow("a low byte and its separator") << latin1 << QByteArray("e//qv") << QByteArray("e");
+    QTest::newRow("UTF-8: a Linux folder that is no UTF-8")
+        << utf8 << QByteArray("/opt/inst\xff/quellvantor") << QByteArray("/opt/inst\xff");
+    QTest::newRow("UTF-8: a Windows folder that is no UTF-8")
+        << utf8 << QByteArray("C:\\inst\xff\\qv.exe") << QByteArray("C:/inst\xff");
+    QTest::newRow("UTF-8: a byte of a character cut short")
+        << utf8 << QByteArray("/opt/caf\xC3/qv") << QByteArray("/opt/caf\xC3");
 }
 
-void VPathTest::executableFolderInSingleByteCodePage()
+void VPathTest::executableFolderInCodePage()
 {
+    QFETCH(QByteArray, codePage);
     QFETCH(QByteArray, executablePath);
     QFETCH(QByteArray, folder);
     QTextCodec* const local = QTextCodec::codecForLocale();
-    QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
-    const std::string found = VPath::executableFolderOf(executablePath.toStdString());
-    QTextCodec::setCodecForLocale(local);
-    QCOMPARE(QByteArray::fromStdString(found), folder);
-}
-
-// Under a UTF-8 locale, a folder name that is no UTF-8: the folder keeps
-// the system's bytes, not the look-alike that a round trip through text
-// makes (each such byte U+FFFD, "\xEF\xBF\xBD").
-void VPathTest::executableFolderKeepsItsBytes_data()
-{
-    QTest::addColumn<QByteArray>("executablePath");
-    QTest::addColumn<QByteArray>("folder");
-    QTest::newRow("a Linux folder") << QByteArray("/opt/inst\xff/quellvantor") << QByteArray("/opt/inst\xff");
-    QTest::newRow("a Windows folder") << QByteArray("C:\\inst\xff\\qv.exe") << QByteArray("C:/inst\xff");
-    QTest::newRow("a byte of a character cut short") << QByteArray("/opt/caf\xC3/qv") << QByteArray("/opt/caf\xC3");
-}
-
-void VPathTest::executableFolderKeepsItsBytes()
-{
-    QFETCH(QByteArray, executablePath);
-    QFETCH(QByteArray, folder);
-    QTextCodec* const local = QTextCodec::codecForLocale();
-    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName(codePage));
     const std::string found = VPath::executableFolderOf(executablePath.toStdString());
     QTextCodec::setCodecForLocale(local);
     QCOMPARE(QByteArray::fromStdString(found), folder);
