@@ -1,10 +1,12 @@
 // Phase 6 over HTTPS, through a plug-in built with LIC_UPDATE_HTTPS=ON and a
 // CA of the bench's own pinned, against a TLS server on loopback: the due
 // phase 6 until licPlugin_run returns, against bare Qt handing the same
-// request, pinned configuration and all, to its own manager (the rule and
-// the 8-byte read as in the HTTP floor). Also the main thread's longest
-// stand-still during whole checks over TLS, handshake included, measured by
-// a timer on the main loop: printed, never judged.
+// request, pinned configuration and all (parsed from the PEM text, as the
+// checker's first due check does), to its own manager (the rule and the
+// 8-byte read as in the HTTP floor). Phase 4 of that plug-in against phase 4
+// of the plain-HTTP one: a pin costs a start nothing. Also the main thread's
+// longest stand-still during whole checks over TLS, handshake included,
+// measured by a timer on the main loop: printed, never judged.
 #include "benches.h"
 #include "phase6_support.h"
 #include "plugin_library.h"
@@ -89,7 +91,8 @@ const QByteArray requestUrl = "https://127.0.0.1:" + QByteArray::number(port)
     + "/lastQuellvantorVersion.txt?a=2166136261&b=1&c=40000&d=5&e=0&f=0&g=0"
       "&h=0123456789abcdef0123456789abcdef&info=anonymizedData";
 
-// What bare Qt needs for the same request: the rule, the read, and a GET
+// What bare Qt needs for the same request: the rule, the read, the record
+// written before the request, and a GET
 // with its timer and the pinned CA on the request's own configuration.
 void floorDueHttps(benchmark::State& state)
 {
@@ -99,7 +102,7 @@ void floorDueHttps(benchmark::State& state)
         state.SkipWithError("cannot write the state file");
         return;
     }
-    const QList<QSslCertificate> pinned = QSslCertificate::fromData(fileBytes(certificate("ca.pem")));
+    const QByteArray pem = fileBytes(certificate("ca.pem"));
     const QString path = stateFilePath();
     QObject owner;
     for (auto _ : state) {
@@ -109,7 +112,7 @@ void floorDueHttps(benchmark::State& state)
         bool finished = false;
         bool read = false;
         state.SetIterationTime(secondsOf([&] {
-            read = ruleAndRead(path);
+            read = ruleReadAndRecord(path);
             manager = new QNetworkAccessManager(&owner);
             timer = new QTimer(&owner);
             timer->start(2000);
@@ -121,7 +124,7 @@ void floorDueHttps(benchmark::State& state)
             request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                  QNetworkRequest::NoLessSafeRedirectPolicy);
             QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-            tls.setCaCertificates(pinned);
+            tls.setCaCertificates(QSslCertificate::fromData(pem));
             request.setSslConfiguration(tls);
             reply = manager->get(request);
         }));
@@ -136,6 +139,22 @@ void floorDueHttps(benchmark::State& state)
     }
 }
 
+// Phase 4 alone: the checker made, nothing read or parsed.
+void timePhase4(benchmark::State& state, PluginLibrary& plugin)
+{
+    for (auto _ : state) {
+        plugin.licPlugin_run(phaseDestroy);
+        state.SetIterationTime(secondsOf([&] { plugin.licPlugin_run(phaseCreate); }));
+    }
+    plugin.licPlugin_run(phaseDestroy);
+}
+
+void phase4HttpsPinned(benchmark::State& state)
+{
+    if (PluginLibrary* plugin = pluginUp(state))
+        timePhase4(state, *plugin);
+}
+
 // Whole checks, phase 6 to the recorded outcome, with a timer asking to run
 // every millisecond; the longest time between two of its turns.
 void mainThreadGapHttps(benchmark::State& state)
@@ -145,7 +164,9 @@ void mainThreadGapHttps(benchmark::State& state)
         return;
     double longestMs = 0.0;
     for (auto _ : state) {
+        // A run of its own each time: simEnd ends the run's record of checks.
         plugin->licPlugin_run(phaseDestroy);
+        plugin->simEnd();
         if (!writeState(0.0f, 0.0f)) {
             state.SkipWithError("cannot reset the state file");
             break;
@@ -185,14 +206,21 @@ void mainThreadGapHttps(benchmark::State& state)
 
 } // namespace
 
-void registerPhase6HttpsBenchmarks()
+void registerPhase6HttpsBenchmarks(PluginLibrary& plainPlugin)
 {
+    constexpr double phase4Seconds = 0.1;
+    repeated(benchmark::RegisterBenchmark("phase4_https_pinned", phase4HttpsPinned), phase4Seconds)->UseManualTime();
+    repeated(benchmark::RegisterBenchmark("phase4_http",
+                                          [&plainPlugin](benchmark::State& s) { timePhase4(s, plainPlugin); }),
+             phase4Seconds)
+        ->UseManualTime();
+    addGoal({"phase4_https_pinned", "phase4_https_pinned", "phase4_http", 1.2});
     constexpr double dueSeconds = 0.05;
     repeated(benchmark::RegisterBenchmark("phase6_due_https", phase6DueHttps), dueSeconds)->UseManualTime();
-    repeated(benchmark::RegisterBenchmark("floor_due_https_rule_read_8_qt_get_pinned", floorDueHttps), dueSeconds)
+    repeated(benchmark::RegisterBenchmark("floor_due_https_rule_read_8_record_qt_get_pinned", floorDueHttps), dueSeconds)
         ->UseManualTime();
     benchmark::RegisterBenchmark("tls_check_main_thread_gap", mainThreadGapHttps)->Iterations(20);
-    addGoal({"phase6_due_https", "phase6_due_https", "floor_due_https_rule_read_8_qt_get_pinned", 1.2});
+    addGoal({"phase6_due_https", "phase6_due_https", "floor_due_https_rule_read_8_record_qt_get_pinned", 1.2});
 }
 
 void endPhase6HttpsBenchmarks()

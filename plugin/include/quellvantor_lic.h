@@ -1,9 +1,11 @@
 /* SPDX-License-Identifier: MIT */
 /* quellvantor_lic.h: the C interface of the Quellvantor identity-and-update
  * plug-in (quellvantorLic.dll on Windows, libquellvantorLic.so on Linux),
- * for the host that loads it. doc/host-reference.md says the rest: the host
+ * for the host that loads it. host-reference.md says the rest: the host
  * library the plug-in needs, the update check's request, version file and
- * state file, and what the plug-in prints.
+ * state file, when a check is over, and what the plug-in prints. Every
+ * package ships it beside its README.md: in share/doc/<package name>/ on
+ * Linux (below /usr for the .deb), at the top of the Windows zip.
  *
  * Rules for every function below:
  *   Thread     Call them on the host's main thread, the one that owns the
@@ -75,12 +77,22 @@
  * library cannot be loaded, it lacks one of the host names (a line naming
  * the first missing one comes first), or the host's version is below 30600.
  * A refused start holds no library. Calling it again first gives back the
- * library an earlier start holds. */
+ * library an earlier start holds.
+ * A run lasts from simStart to simEnd. simStart begins from the plug-in's
+ * initial state (custom compilation, empty texts, no checker, no record of
+ * checks) whenever an earlier simStart of this load was made, ended or not:
+ * on Windows a plug-in unloaded while its proxy lookup still runs stays
+ * mapped, and the next load gets that copy. What the host stores after
+ * simEnd (licPlugin_init, _setHld, _run) and before its next simStart
+ * stays: the first of those calls after simEnd begins from the initial
+ * state itself. A host that calls licPlugin_init before simStart must end
+ * each run with simEnd, or that start drops what it stored. */
 LIC_EXPORT unsigned char simStart(void* reservedPointer, int reservedInt);
 
-/* Ends the update check if one is still alive (as phase 5 does), then gives
- * the host library back. Does nothing more when no library is held. The
- * plug-in state (edition, texts) stays until the library is unloaded. */
+/* Ends the update check if one is still alive (as phase 5 does) and the
+ * run's record of checks, then gives the host library back. Does nothing
+ * more when no library is held. The edition and texts stay for the queries
+ * until the next simStart, licPlugin_init, _setHld or _run (see simStart). */
 LIC_EXPORT void simEnd(void);
 
 /* Does nothing; always null. All arguments are ignored. */
@@ -130,8 +142,11 @@ LIC_EXPORT void licPlugin_setHld(void* mainWindow);
  *      arrive through the host's Qt event loop, which must run: without a
  *      running event loop no outcome comes before phase 5, and without the
  *      host's application object phase 6 sends, prints and records nothing.
- *      Where no state file could keep the outcome (see the reference), it
- *      checks nothing for the rest of the run. Also sets Qt's logging
+ *      The check is recorded in the state file before it is sent; where no
+ *      state file takes that record (see the reference), it checks nothing
+ *      for the rest of the run. The run's record (the last check, the
+ *      notification week) lasts from simStart to simEnd, whatever checker
+ *      phase 4 makes. Also sets Qt's logging
  *      filter rules to "qt.network.ssl.warning=false", replacing any rules
  *      set with QLoggingCategory::setFilterRules before.
  *   5  ends the update checker. An outstanding request is aborted (its
@@ -170,7 +185,11 @@ LIC_EXPORT void licPlugin_run(int phase);
  * Id 9: a newer-version or bug-fix text from the update check, at most one
  * a week. It is handed over once: the next call answers "" until a later
  * check leaves a new one. "" while no checker exists (before phase 4, after
- * phase 5, and always in a custom compilation). */
+ * phase 5, and always in a custom compilation). A check still running has
+ * left nothing yet, and an up-to-date or a failed one leaves no text of its
+ * own. Ask once the check is over: 2000 ms after licPlugin_run(6) returned
+ * at the latest, with the event loop running meanwhile (the reference says
+ * what may hold it up). */
 LIC_EXPORT char* licPlugin_getStringVal(int id);
 
 /* A yes/no answer by id; the same in both editions except id 17.
