@@ -1,59 +1,26 @@
 #include "open_descriptors.h"
 
-#include <vector>
+#include <cstdint>
 #include <windows.h>
 
 namespace testlib {
 
-namespace {
-
-// The system's list of every process's handles (SystemHandleInformation):
-// the process id is the entry's first field, of which Windows fills the low
-// 16 bits and Wine all 32.
-struct HandleEntry {
-    ULONG process;
-    UCHAR objectType;
-    UCHAR flags;
-    USHORT value;
-    PVOID object;
-    ACCESS_MASK access;
-};
-
-struct HandleList {
-    ULONG count;
-    HandleEntry entries[1];
-};
-
-using QuerySystemInformation = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-constexpr ULONG systemHandleInformation = 16;
-constexpr LONG lengthMismatch = static_cast<LONG>(0xC0000004L);
-
-} // namespace
-
+// This process's handles, each value tried in turn (handles are multiples of
+// 4, handed out from the low ones up) until a long run of values names none.
+// Only this process is asked: the system's list of every process's handles is
+// one that Wine's server may not survive giving while processes come and go.
 int openDescriptorCount()
 {
-    const auto query = reinterpret_cast<QuerySystemInformation>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-    if (!query)
-        return -1;
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        ULONG needed = 0;
-        const LONG status = query(systemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
-        if (status == lengthMismatch && buffer.size() < (std::size_t(1) << 28)) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (status != 0)
-            return -1;
-        break;
-    }
-    const auto* list = reinterpret_cast<const HandleList*>(buffer.data());
-    const ULONG self = GetCurrentProcessId() & 0xFFFF;
+    constexpr int unusedRun = 1024;
     int count = 0;
-    for (ULONG i = 0; i < list->count; ++i) {
-        if ((list->entries[i].process & 0xFFFF) == self)
+    for (std::intptr_t value = 4, unused = 0; unused < unusedRun; value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
             ++count;
+            unused = 0;
+        } else {
+            ++unused;
+        }
     }
     return count;
 }
