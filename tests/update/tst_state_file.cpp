@@ -103,6 +103,13 @@ private slots:
         folderOwner = std::make_unique<QTemporaryDir>();
         QVERIFY(folderOwner->isValid());
     }
+    void cleanupTestCase()
+    {
+        if (liveProcess) {
+            liveProcess->closeWriteChannel();
+            QVERIFY(liveProcess->waitForFinished(30000));
+        }
+    }
     // First: its names are those this process's next writes would try.
     void takenNamesBeside();
     void writtenBytes();
@@ -136,6 +143,9 @@ private:
     QString path(const char* name = "updtChck.dat") const { return folder().filePath(QString::fromLatin1(name)); }
     const QTemporaryDir& folder() const { return *folderOwner; }
     std::unique_ptr<QTemporaryDir> folderOwner;
+    // For the leftovers' names: a process that has ended, and one that runs.
+    qint64 goneProcess = 0;
+    std::unique_ptr<QProcess> liveProcess;
 };
 
 // Names beside the state file that this process would choose for its next
@@ -359,17 +369,21 @@ void TestStateFile::leftoversOfGoneWriters()
             QSKIP("this system made no symbolic link (a reparse point) for the test");
         QVERIFY(QFile::remove(path("link")));
     }
-    QProcess gone;
-    gone.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(exitArgument)});
-    QVERIFY(gone.waitForStarted());
-    const qint64 goneId = gone.processId();
-    QVERIFY(gone.waitForFinished(30000));
-    QProcess live;
-    live.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(waitArgument)});
-    QVERIFY(live.waitForStarted());
-    name.replace(QLatin1String("@gone"), QString::number(goneId))
+    // One of each for all rows: a process start is slow under Wine.
+    if (goneProcess == 0) {
+        QProcess gone;
+        gone.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(exitArgument)});
+        QVERIFY(gone.waitForStarted());
+        goneProcess = gone.processId();
+        QVERIFY(gone.waitForFinished(30000));
+        liveProcess = std::make_unique<QProcess>();
+        liveProcess->start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(waitArgument)});
+        QVERIFY(liveProcess->waitForStarted());
+    }
+    QCOMPARE(liveProcess->state(), QProcess::Running);
+    name.replace(QLatin1String("@gone"), QString::number(goneProcess))
         .replace(QLatin1String("@self"), QString::number(QCoreApplication::applicationPid()))
-        .replace(QLatin1String("@live"), QString::number(live.processId()));
+        .replace(QLatin1String("@live"), QString::number(liveProcess->processId()));
 
     const QString leftover = path(qPrintable(name));
     QVERIFY(writeBytes(path(), bytesOf(1.0f) + bytesOf(2.0f)));
@@ -388,10 +402,7 @@ void TestStateFile::leftoversOfGoneWriters()
         QVERIFY(QDir().mkpath(leftover));
         break;
     }
-    const bool written = lic::writeStateFile(local8(path()), 4.0f, 8.0f);
-    live.closeWriteChannel();
-    QVERIFY(live.waitForFinished(30000));
-    QVERIFY(written);
+    QVERIFY(lic::writeStateFile(local8(path()), 4.0f, 8.0f));
     QCOMPARE(readBytes(path()), bytesOf(4.0f) + bytesOf(8.0f));
     QCOMPARE(QFileInfo(leftover).exists() || QFileInfo(leftover).isSymLink(), !removed);
     QCOMPARE(readBytes(victim), victimBytes);
