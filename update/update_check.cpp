@@ -171,6 +171,10 @@ void CUpdateCheck::sendRequest()
     requestOutstanding = true;
     replyCut = false;
     networkManager = new QNetworkAccessManager(this);
+    // Taken by the manager: get() and each redirect then look nothing up
+    // where a lookup was made apart.
+    foundProxies = new lic::FoundProxies;
+    networkManager->setProxyFactory(foundProxies);
     lic::keepNetworkLibraryLoaded();
     timer = new QTimer(this);
     // A coarse timer may fire up to 5 % early.
@@ -180,7 +184,10 @@ void CUpdateCheck::sendRequest()
     connect(timer, &QTimer::timeout, this, &CUpdateCheck::handleTimeOut);
 
     QNetworkRequest request(QUrl(QString::fromUtf8(url.c_str()), QUrl::TolerantMode));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Each redirect waits for followRedirect: a new host may need a proxy of
+    // its own.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    requestUrl = request.url();
     // Otherwise Qt asks for gzip and inflates whatever comes in its own
     // thread, without bound and past an abort; the bytes as sent can be
     // counted and cut off.
@@ -194,8 +201,7 @@ void CUpdateCheck::sendRequest()
     }
     proxyLookup = lic::ProxyLookup::start(request.url(), this, [this, request, pinned](const QList<QNetworkProxy>& proxies) {
         proxyLookup.reset();
-        // Taken by the manager: get() then looks nothing up itself.
-        networkManager->setProxyFactory(new lic::FoundProxies(proxies));
+        foundProxies->add(request.url(), proxies);
         sendGet(request, pinned);
     });
     if (!proxyLookup)
@@ -217,6 +223,8 @@ void CUpdateCheck::sendGet(const QNetworkRequest& request, const QList<QSslCerti
     // abort from inside it would make Qt report the reply's end twice.
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] { slotReadyRead(); }, Qt::QueuedConnection);
     connect(reply, &QNetworkReply::downloadProgress, this, &CUpdateCheck::replyDownloadProgress);
+    connect(reply, &QNetworkReply::redirected, this,
+            [this, sent = reply](const QUrl& target) { followRedirect(sent, target); }, Qt::QueuedConnection);
 #if QT_VERSION >= QT_VERSION_CHECK(5, 15, 0)
     connect(reply, &QNetworkReply::errorOccurred, this, &CUpdateCheck::slotError);
 #else
@@ -231,6 +239,34 @@ void CUpdateCheck::sendGet(const QNetworkRequest& request, const QList<QSslCerti
                 reply->abort();
         });
     }
+}
+
+// What Qt checks for its default policy: never from HTTPS down to HTTP. Then
+// a new scheme, host or port gets the proxy found for it, looked up as the
+// first was (off the main thread where that is slow), within the same
+// deadline; the redirect goes on once it is known.
+void CUpdateCheck::followRedirect(QNetworkReply* redirected, const QUrl& target)
+{
+    if (redirected != reply)
+        return;
+    if (requestUrl.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https")) {
+        reply->abort();
+        return;
+    }
+    requestUrl = target;
+    std::unique_ptr<lic::ProxyLookup> lookup;
+    if (!foundProxies->knows(target)) {
+        lookup = lic::ProxyLookup::start(target, this, [this, target](const QList<QNetworkProxy>& proxies) {
+            proxyLookup.reset();
+            foundProxies->add(target, proxies);
+            emit reply->redirectAllowed();
+        });
+    }
+    if (!lookup) {
+        emit reply->redirectAllowed();
+        return;
+    }
+    proxyLookup = std::move(lookup);
 }
 
 // Ends the request now: an unfinished reply completes at once as failed (a
@@ -283,6 +319,7 @@ void CUpdateCheck::releaseRequest()
     timer = nullptr;
     reply = nullptr;
     networkManager = nullptr;
+    foundProxies = nullptr;
     proxyLookup.reset();
     receivedBody.clear();
 }

@@ -11,6 +11,7 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QSslCertificate>
+#include <QUrl>
 #include <QtGlobal>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@ class QNetworkAccessManager;
 class QTimer;
 
 namespace lic {
+class FoundProxies;
 class ProxyLookup;
 }
 
@@ -83,6 +85,7 @@ private:
     float currentTime() const;
     void sendRequest();
     void sendGet(const QNetworkRequest& request, const QList<QSslCertificate>& pinned);
+    void followRedirect(QNetworkReply* redirected, const QUrl& target);
     void abortRequest();
     void failBeforeReply();
     void finishCheck(bool good, const QByteArray& body);
@@ -114,6 +117,10 @@ private:
     QTimer* timer = nullptr;
     // The proxy lookup the request waits for, where it runs apart.
     std::unique_ptr<lic::ProxyLookup> proxyLookup;
+    // The proxies found for the request and its redirects (the manager's),
+    // and the address its last leg went to.
+    lic::FoundProxies* foundProxies = nullptr;
+    QUrl requestUrl;
     // What an https check trusts, parsed once for the checker: a parse
     // costs more than the rest of a due phase 6.
     lic::TrustedCas trustedCas = lic::builtInTrustedCas();
