@@ -571,8 +571,13 @@ void TestUpdateProxy::oneLookupThread()
 #ifndef Q_OS_WIN
     QSKIP("on Linux the lookup is Qt's environment read inside get(), where it stays");
 #endif
-    // Qt's own threads of a network manager, started once for the process.
+    // The threads the system starts once for what a check uses: Qt's for a
+    // network manager, and the one of multimedia timers (a precise timer),
+    // which lives while such a timer runs.
     { QNetworkAccessManager warmUp; }
+    QTimer precise;
+    precise.setTimerType(Qt::PreciseTimer);
+    precise.start(60000);
     QTest::qWait(100);
     const int before = testlib::threadCount();
     QVERIFY(before > 0);
