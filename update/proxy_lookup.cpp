@@ -49,8 +49,8 @@ NoProxyEntry noProxyEntry(const QString& entry)
 }
 
 // Qt's own rule, without regard to case: the name itself or any name
-// below it, a leading "*" or "." aside, a trailing dot on one side only
-// ignored.
+// below it, a leading "*" or "." aside, a trailing dot of the pattern
+// ignored where the host has none.
 bool hostMatches(QString pattern, QString host)
 {
     if (pattern.startsWith(QLatin1Char('*')))

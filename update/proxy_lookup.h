@@ -52,8 +52,9 @@ QList<QNetworkProxy> proxiesFor(const QUrl& url);
 // tools read as well as Qt's own: `*` alone for every host; a host name or
 // address, alone or as a domain (with or without a leading `.` or `*.`,
 // matching it and every name below it), in any letter case, a trailing dot
-// ignored; either followed by `:port` for that port only (`[address]:port`
-// for IPv6). Entries are separated by commas, spaces around them ignored.
+// of the entry ignored; either followed by `:port` for that port only
+// (`[address]:port` for IPv6). Entries are separated by commas, spaces
+// around them ignored.
 bool noProxyNames(const QByteArray& names, const QUrl& url);
 
 // The proxies of one request and its redirects, taken by its manager: for a

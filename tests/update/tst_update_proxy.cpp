@@ -250,6 +250,9 @@ void TestUpdateProxy::noProxyForms_data()
     QTest::newRow("its domain with a leading dot") << QByteArray(".example.org") << url << true << true;
     QTest::newRow("its domain with a leading *.") << QByteArray("*.example.org") << url << true << true;
     QTest::newRow("a trailing dot") << QByteArray("updates.example.org.") << url << true << true;
+    QTest::newRow("a trailing dot of the host's only") << QByteArray("example.org")
+                                                       << QStringLiteral("http://updates.example.org./v") << false
+                                                       << false;
     QTest::newRow("among others, with spaces") << QByteArray("a.test, example.org ,b.test") << url << true << true;
     QTest::newRow("a name that only ends like it") << QByteArray("ample.org") << url << false << false;
     QTest::newRow("a name below it") << QByteArray("eu.updates.example.org") << url << false << false;
@@ -269,6 +272,8 @@ void TestUpdateProxy::noProxyForms_data()
     QTest::newRow("no port number after the colon") << QByteArray("updates.example.org:x") << url << false << false;
     QTest::newRow("an address") << QByteArray("192.0.2.7") << QStringLiteral("http://192.0.2.7:8080/v") << true
                                 << true;
+    QTest::newRow("the last parts of an address") << QByteArray("2.7") << QStringLiteral("http://192.0.2.7:8080/v")
+                                                  << true << true;
     QTest::newRow("an address and its port") << QByteArray("192.0.2.7:8080")
                                              << QStringLiteral("http://192.0.2.7:8080/v") << true << false;
     QTest::newRow("an IPv6 address") << QByteArray("2001:db8::7") << QStringLiteral("http://[2001:db8::7]:8080/v")
