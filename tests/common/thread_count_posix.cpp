@@ -1,20 +1,22 @@
 #include "thread_count.h"
 
-#include <dirent.h>
+#include <cstdio>
 
 namespace testlib {
 
+// The kernel states it in the "Threads:" line of the process's status.
 int threadCount()
 {
-    DIR* folder = ::opendir("/proc/self/task");
-    if (!folder)
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
         return -1;
-    int count = 0;
-    while (const dirent* entry = ::readdir(folder)) {
-        if (entry->d_name[0] != '.')
-            ++count;
+    int count = -1;
+    char line[256];
+    while (count < 0 && std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "Threads: %d", &count) != 1)
+            count = -1;
     }
-    ::closedir(folder);
+    std::fclose(status);
     return count;
 }
 
