@@ -145,6 +145,10 @@ void dropLoneC1Bytes(std::string& text)
     char32_t codePoint = 0;
     std::size_t to = 0;
     for (std::size_t from = 0; from < text.size();) {
+        if (static_cast<unsigned char>(text[from]) < 0x80) {
+            text[to++] = text[from++];
+            continue;
+        }
         const std::size_t length = utf8Sequence(std::string_view(text).substr(from), codePoint);
         if (length == 0 && isC1Byte(text[from])) {
             ++from;
