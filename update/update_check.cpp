@@ -187,7 +187,6 @@ void CUpdateCheck::sendRequest()
     // Each redirect waits for followRedirect: a new host may need a proxy of
     // its own.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    requestUrl = request.url();
     // Otherwise Qt asks for gzip and inflates whatever comes in its own
     // thread, without bound and past an abort; the bytes as sent can be
     // counted and cut off.
@@ -241,32 +240,44 @@ void CUpdateCheck::sendGet(const QNetworkRequest& request, const QList<QSslCerti
     }
 }
 
-// What Qt checks for its default policy: never from HTTPS down to HTTP. Then
-// a new scheme, host or port gets the proxy found for it, looked up as the
+// Qt stops at each redirect, its own checks made (an http or https target,
+// within the number of redirects left), and tells where it leads. Then the
+// check Qt makes for its default policy: never from HTTPS down to HTTP. A
+// new scheme, host or port gets the proxy found for it, looked up as the
 // first was (off the main thread where that is slow), within the same
-// deadline; the redirect goes on once it is known.
+// deadline, and the target is asked with a reply of its own: Qt's
+// redirectAllowed() would follow the n-th redirect of one reply n times
+// (each leg connects it once more).
 void CUpdateCheck::followRedirect(QNetworkReply* redirected, const QUrl& target)
 {
     if (redirected != reply)
         return;
-    if (requestUrl.scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https")) {
+    const QNetworkRequest asked = reply->request();
+    if (asked.url().scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https")) {
         reply->abort();
         return;
     }
-    requestUrl = target;
+    QNetworkRequest next(asked);
+    next.setUrl(target);
+    next.setMaximumRedirectsAllowed(asked.maximumRedirectsAllowed() - 1);
+    // The reply that led here ends without ending the check.
+    QNetworkReply* led = std::exchange(reply, nullptr);
+    led->disconnect(this);
+    led->abort();
+    led->deleteLater();
+    receivedBody.clear();
     std::unique_ptr<lic::ProxyLookup> lookup;
     if (!foundProxies->knows(target)) {
-        lookup = lic::ProxyLookup::start(target, this, [this, target](const QList<QNetworkProxy>& proxies) {
+        lookup = lic::ProxyLookup::start(target, this, [this, next](const QList<QNetworkProxy>& proxies) {
             proxyLookup.reset();
-            foundProxies->add(target, proxies);
-            emit reply->redirectAllowed();
+            foundProxies->add(next.url(), proxies);
+            sendGet(next, trustedCas.certificates);
         });
     }
-    if (!lookup) {
-        emit reply->redirectAllowed();
-        return;
-    }
-    proxyLookup = std::move(lookup);
+    if (lookup)
+        proxyLookup = std::move(lookup);
+    else
+        sendGet(next, trustedCas.certificates);
 }
 
 // Ends the request now: an unfinished reply completes at once as failed (a
@@ -341,6 +352,9 @@ void CUpdateCheck::replyFinished(QNetworkReply* finished)
 {
     // Runs from the host's event loop: nothing may escape into it.
     try {
+        // A reply that led to a redirect ends when the target is asked.
+        if (finished != reply)
+            return;
         requestOutstanding = false;
         bool good = false;
         const QVariant redirect = finished->attribute(QNetworkRequest::RedirectionTargetAttribute);

@@ -11,7 +11,6 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QSslCertificate>
-#include <QUrl>
 #include <QtGlobal>
 #include <functional>
 #include <memory>
@@ -117,10 +116,8 @@ private:
     QTimer* timer = nullptr;
     // The proxy lookup the request waits for, where it runs apart.
     std::unique_ptr<lic::ProxyLookup> proxyLookup;
-    // The proxies found for the request and its redirects (the manager's),
-    // and the address its last leg went to.
+    // The proxies found for the request and its redirects (the manager's).
     lic::FoundProxies* foundProxies = nullptr;
-    QUrl requestUrl;
     // What an https check trusts, parsed once for the checker: a parse
     // costs more than the rest of a due phase 6.
     lic::TrustedCas trustedCas = lic::builtInTrustedCas();

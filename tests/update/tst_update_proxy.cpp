@@ -156,6 +156,8 @@ private slots:
     void proxies();
     void redirects_data();
     void redirects();
+    void loopbackRedirects_data();
+    void loopbackRedirects();
     void slowLookup_data();
     void slowLookup();
     void oneLookupThread();
@@ -499,6 +501,44 @@ void TestUpdateProxy::redirects()
         QVERIFY2(ended >= 1900 && ended < slowLookupMs, qPrintable(QString::number(ended)));
         QVERIFY2(gap < 500, qPrintable(QStringLiteral("the main thread stood still for %1 ms").arg(gap)));
     }
+}
+
+// Redirects on loopback, where nothing is looked up: to another port too,
+// after a hop on the same one.
+void TestUpdateProxy::loopbackRedirects_data()
+{
+    QTest::addColumn<bool>("firstOnSamePort");
+    QTest::newRow("to another port") << false;
+    QTest::newRow("a hop on the same port, then to another port") << true;
+}
+
+void TestUpdateProxy::loopbackRedirects()
+{
+    QFETCH(bool, firstOnSamePort);
+    HttpTestServer first;
+    QVERIFY(first.listen());
+    HttpTestServer second;
+    QVERIFY(second.listen());
+    const QByteArray target = second.url("/moved/version.txt");
+    if (firstOnSamePort) {
+        first.redirect(versionPath, "/hop/1");
+        first.redirect("/hop/1", target);
+    } else {
+        first.redirect(versionPath, target);
+    }
+    second.answer("/moved/version.txt", 200, proxiedFile);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    CUpdateCheck checker(77, "0123456789abcdef0123456789abcdef", 1, 40000, 5, first.url(versionPath).toStdString(),
+                         folder.path().toStdString(), VClock::currentSeconds,
+                         folder.filePath(QStringLiteral("user-data")).toStdString());
+    StdoutCapture capture;
+    checker.checkForUpdate();
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    QVERIFY2(out == checkingLine() + proxiedText + "\n", qPrintable(shown(out)));
+    QCOMPARE(first.requests().size(), firstOnSamePort ? 2 : 1);
+    QCOMPARE(second.requests(), QList<QByteArray>{"/moved/version.txt"});
 }
 
 // Phase 6 with a proxy lookup slower than the deadline, then the deadline,
