@@ -504,28 +504,33 @@ void TestUpdateProxy::redirects()
 }
 
 // Redirects on loopback, where nothing is looked up: to another port too,
-// after a hop on the same one.
+// after hops on the same one, up to Qt's 50 redirects.
 void TestUpdateProxy::loopbackRedirects_data()
 {
-    QTest::addColumn<bool>("firstOnSamePort");
-    QTest::newRow("to another port") << false;
-    QTest::newRow("a hop on the same port, then to another port") << true;
+    QTest::addColumn<int>("samePortHops"); // before the one to another port
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("to another port") << 0 << true;
+    QTest::newRow("a hop on the same port, then to another port") << 1 << true;
+    QTest::newRow("50 redirects") << 49 << true;
+    QTest::newRow("51 redirects are too many") << 50 << false;
 }
 
 void TestUpdateProxy::loopbackRedirects()
 {
-    QFETCH(bool, firstOnSamePort);
+    QFETCH(int, samePortHops);
+    QFETCH(bool, followed);
     HttpTestServer first;
     QVERIFY(first.listen());
     HttpTestServer second;
     QVERIFY(second.listen());
     const QByteArray target = second.url("/moved/version.txt");
-    if (firstOnSamePort) {
-        first.redirect(versionPath, "/hop/1");
-        first.redirect("/hop/1", target);
-    } else {
-        first.redirect(versionPath, target);
+    QByteArray from = versionPath;
+    for (int hop = 1; hop <= samePortHops; ++hop) {
+        const QByteArray to = "/hop/" + QByteArray::number(hop);
+        first.redirect(from, to);
+        from = to;
     }
+    first.redirect(from, target);
     second.answer("/moved/version.txt", 200, proxiedFile);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -536,9 +541,9 @@ void TestUpdateProxy::loopbackRedirects()
     checker.checkForUpdate();
     std::string out;
     QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
-    QVERIFY2(out == checkingLine() + proxiedText + "\n", qPrintable(shown(out)));
-    QCOMPARE(first.requests().size(), firstOnSamePort ? 2 : 1);
-    QCOMPARE(second.requests(), QList<QByteArray>{"/moved/version.txt"});
+    QVERIFY2(out == checkingLine() + (followed ? proxiedText : failedText(site)) + "\n", qPrintable(shown(out)));
+    QCOMPARE(first.requests().size(), samePortHops + 1);
+    QCOMPARE(second.requests(), followed ? QList<QByteArray>{"/moved/version.txt"} : QList<QByteArray>());
 }
 
 // Phase 6 with a proxy lookup slower than the deadline, then the deadline,
