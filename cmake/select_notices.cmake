@@ -1,5 +1,6 @@
-# lic_write_notices(<output> <source> <platform> <update check>): the notices
-# of one package, from the complete THIRD-PARTY-NOTICES: its opening lines,
+# lic_write_notices(<output> <source> <platform> <update check> [KIND <text>]):
+# the notices of one package, from the complete THIRD-PARTY-NOTICES (KIND
+# names a package that holds no plug-in, such as the Qt kit): its opening lines,
 # what this package carries, the numbered sections whose Packages field
 # names <platform> (Linux or Windows; "with the update check" only where
 # <update check> is true) and the lettered licence texts their Texts fields
@@ -7,6 +8,7 @@
 # the complete file. The text is handled as one string, never as a list:
 # licence texts hold semicolons.
 function(lic_write_notices output source platform update_check)
+  cmake_parse_arguments(arg "" "KIND" "" ${ARGN})
   file(READ "${source}" text)
   string(FIND "${text}" "\nWHAT APPLIES TO WHICH PACKAGE\n" applies_at)
   string(FIND "${text}" "\nLICENCE TEXTS\n" index_at)
@@ -82,7 +84,10 @@ function(lic_write_notices output source platform update_check)
     string(APPEND index "  ${letter}  ${title}\n")
   endforeach()
 
-  if(update_check)
+  if(arg_KIND)
+    set(kind "${arg_KIND}")
+    set(files "")
+  elseif(update_check)
     set(kind "${platform}, with the update check")
   else()
     set(kind "${platform}, without the update check (-nocheck)")

@@ -38,9 +38,11 @@ scripts/configure.sh "$build" -DBUILD_TESTING=ON ${CMAKE_ARGS:-}
 cmake --build "$build" -j "$jobs"
 suite_run "Linux" "$build/ctest.log" -- ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
-# The Windows build of the same suite, under Wine.
+# The Windows build of the same suite, under Wine; and the plain-HTTP
+# plug-in's suite against a Windows Qt without TLS.
 if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   scripts/windows.sh test
+  scripts/windows.sh test-without-tls
 fi
 
 # The release packages, built twice and checked (the Windows half unless

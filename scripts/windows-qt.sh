@@ -11,18 +11,30 @@
 #        scripts/windows-qt.sh --prefix   prints the prefix of a complete
 #                                         cache and changes nothing; fails
 #                                         when there is none
+#        scripts/windows-qt.sh --configure-options
+#                                         prints Qt's configure options, one
+#                                         a line (the prefix's name ends in
+#                                         their digest), and changes nothing
+#        --without-tls, with any of them: the same Qt configured -no-ssl, as
+#                                         many hosts' own are: the plain-HTTP
+#                                         plug-in is tested against it
 # Environment: LIC_WINDOWS_QT_CACHE (default ~/.cache/quellvantor) holds the
-# builds, one folder per source version and configure line; TMPDIR the source build, removed
+# builds, one folder per source version and configure line; JOBS (default
+# nproc) the jobs of its build; TMPDIR the source build, removed
 # afterwards.
 set -euo pipefail
 . "$(dirname "$0")/suite_report.sh"
 
 mode=build
-case "${1:-}" in
-  "") ;;
-  --prefix) mode=prefix ;;
-  *) echo "Usage: $0 [--prefix]" >&2; exit 2 ;;
-esac
+tls=(-schannel -no-openssl)
+for argument in "$@"; do
+  case "$argument" in
+    --prefix) mode=prefix ;;
+    --configure-options) mode=options ;;
+    --without-tls) tls=(-no-ssl) ;;
+    *) echo "Usage: $0 [--prefix|--configure-options] [--without-tls]" >&2; exit 2 ;;
+  esac
+done
 
 source_package=qtbase-opensource-src
 target=x86_64-w64-mingw32
@@ -74,15 +86,20 @@ enable_deb_src() {
 }
 
 # TLS through Windows' own Schannel: no OpenSSL DLLs to ship and keep
-# patched, nor to be planted beside the host. Bundled PCRE2, Debian's zlib.
+# patched, nor to be planted beside the host (or none, --without-tls).
+# Bundled PCRE2, Debian's zlib.
 # The cache folder's name carries a digest of this line, so a change of it
 # builds a new Qt instead of reusing one configured otherwise.
 configure_options=(-xplatform win32-g++ -device-option "CROSS_COMPILE=$target-"
   -opensource -confirm-license -release -shared
-  -no-gui -no-widgets -no-opengl -no-dbus -no-icu -schannel -no-openssl
+  -no-gui -no-widgets -no-opengl -no-dbus -no-icu "${tls[@]}"
   -nomake examples -nomake tests -no-feature-sql -no-feature-xml -no-feature-concurrent
   -system-zlib -qt-pcre)
 options_digest=$(printf '%s\n' "${configure_options[@]}" | sha256sum | cut -c 1-8)
+if [ "$mode" = options ]; then
+  printf '%s\n' "${configure_options[@]}"
+  exit 0
+fi
 
 version=$(source_version || true)
 
@@ -157,7 +174,7 @@ failed() {
   exit 1
 }
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 echo "Building Qt $version for $target with $jobs jobs (log: $log)" >&2
 rm -rf "$prefix"
 : >"$log"
@@ -185,11 +202,17 @@ grep -q '"-lsecur32" "-lcrypt32"' "$src/src/network/ssl/ssl.pri" || failed "Lowe
 step configure
 (cd "$src" && MAKEFLAGS=-j$jobs ./configure -prefix "$prefix" "${configure_options[@]}") >>"$log" 2>&1 \
   || failed "Configuring Qt"
-grep -Eq 'Schannel[ .]+yes' "$src/config.summary" || failed "Configuring Qt with Schannel"
+if [ "${tls[0]}" != -no-ssl ]; then
+  grep -Eq 'Schannel[ .]+yes' "$src/config.summary" || failed "Configuring Qt with Schannel"
+fi
 step "make -j $jobs"
 make -C "$src" -j "$jobs" >>"$log" 2>&1 || failed "Building Qt"
 step "make install"
 make -C "$src" install >>"$log" 2>&1 || failed "Installing Qt"
+if [ "${tls[0]}" = -no-ssl ]; then
+  grep -q '^#define QT_FEATURE_ssl -1$' "$prefix/include/QtNetwork/qtnetwork-config.h" \
+    || failed "Configuring Qt without TLS"
+fi
 
 # CMake's AUTOMOC runs these on this machine.
 for tool in qmake moc rcc; do

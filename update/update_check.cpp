@@ -191,23 +191,23 @@ void CUpdateCheck::sendRequest()
     // thread, without bound and past an abort; the bytes as sent can be
     // counted and cut off.
     request.setRawHeader("Accept-Encoding", "identity");
-    const QList<QSslCertificate> pinned = trustedCas.certificates;
-    if (!lic::secureRequest(request, trustedCas.pinning, pinned)) {
+    if (request.url().scheme() == QLatin1String("https") && !requestTrust.secureHttps(request)) {
         // Never sent, and never over plain HTTP instead: failed, through the
         // event loop like every outcome.
         QMetaObject::invokeMethod(this, [this] { failBeforeReply(); }, Qt::QueuedConnection);
         return;
     }
-    proxyLookup = lic::ProxyLookup::start(request.url(), this, [this, request, pinned](const QList<QNetworkProxy>& proxies) {
+    // The trust the request was made with, whatever trustOnly does meanwhile.
+    proxyLookup = lic::ProxyLookup::start(request.url(), this, [this, request, trust = requestTrust](const QList<QNetworkProxy>& proxies) {
         proxyLookup.reset();
         foundProxies->add(request.url(), proxies);
-        sendGet(request, pinned);
+        sendGet(request, trust);
     });
     if (!proxyLookup)
-        sendGet(request, pinned);
+        sendGet(request, requestTrust);
 }
 
-void CUpdateCheck::sendGet(const QNetworkRequest& request, const QList<QSslCertificate>& pinned)
+void CUpdateCheck::sendGet(const QNetworkRequest& request, const lic::RequestTrust& trust)
 {
     reply = networkManager->get(request);
     // Qt stops receiving while this much waits unread. Small: Qt keeps each
@@ -223,21 +223,16 @@ void CUpdateCheck::sendGet(const QNetworkRequest& request, const QList<QSslCerti
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] { slotReadyRead(); }, Qt::QueuedConnection);
     connect(reply, &QNetworkReply::downloadProgress, this, &CUpdateCheck::replyDownloadProgress);
     connect(reply, &QNetworkReply::redirected, this,
-            [this, sent = reply](const QUrl& target) { followRedirect(sent, target); }, Qt::QueuedConnection);
+            [this, sent = reply, trust](const QUrl& target) { followRedirect(sent, target, trust); },
+            Qt::QueuedConnection);
 #if QT_VERSION >= QT_VERSION_CHECK(5, 15, 0)
     connect(reply, &QNetworkReply::errorOccurred, this, &CUpdateCheck::slotError);
 #else
     connect(reply, QOverload<QNetworkReply::NetworkError>::of(&QNetworkReply::error), this, &CUpdateCheck::slotError);
 #endif
-    // Before any byte of the request goes out: a chain that verified only
-    // through a root the pin leaves out ends the check. Direct, so that no
-    // reply can finish first.
-    if (!pinned.isEmpty()) {
-        connect(reply, &QNetworkReply::encrypted, this, [this, pinned] {
-            if (reply && !lic::chainReachesPinnedCa(reply->sslConfiguration().peerCertificateChain(), pinned))
-                reply->abort();
-        });
-    }
+    // A chain that verified only through a root the pin leaves out ends the
+    // check.
+    trust.guard(*reply);
 }
 
 // Qt stops at each redirect, its own checks made (an http or https target,
@@ -248,7 +243,7 @@ void CUpdateCheck::sendGet(const QNetworkRequest& request, const QList<QSslCerti
 // deadline, and the target is asked with a reply of its own: Qt's
 // redirectAllowed() would follow the n-th redirect of one reply n times
 // (each leg connects it once more).
-void CUpdateCheck::followRedirect(QNetworkReply* redirected, const QUrl& target)
+void CUpdateCheck::followRedirect(QNetworkReply* redirected, const QUrl& target, const lic::RequestTrust& trust)
 {
     if (redirected != reply)
         return;
@@ -268,16 +263,16 @@ void CUpdateCheck::followRedirect(QNetworkReply* redirected, const QUrl& target)
     receivedBody.clear();
     std::unique_ptr<lic::ProxyLookup> lookup;
     if (!foundProxies->knows(target)) {
-        lookup = lic::ProxyLookup::start(target, this, [this, next](const QList<QNetworkProxy>& proxies) {
+        lookup = lic::ProxyLookup::start(target, this, [this, next, trust](const QList<QNetworkProxy>& proxies) {
             proxyLookup.reset();
             foundProxies->add(next.url(), proxies);
-            sendGet(next, trustedCas.certificates);
+            sendGet(next, trust);
         });
     }
     if (lookup)
         proxyLookup = std::move(lookup);
     else
-        sendGet(next, trustedCas.certificates);
+        sendGet(next, trust);
 }
 
 // Ends the request now: an unfinished reply completes at once as failed (a
@@ -305,7 +300,7 @@ void CUpdateCheck::failBeforeReply()
 
 void CUpdateCheck::trustOnly(const std::string& caCertificates)
 {
-    trustedCas = lic::trustedCas(caCertificates);
+    requestTrust = lic::RequestTrust(caCertificates);
 }
 
 // The objects of a handled request. A live manager keeps Qt's network

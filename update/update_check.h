@@ -6,11 +6,9 @@
 #include "secure_request.h"
 #include "vclock.h"
 
-#include <QList>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
-#include <QSslCertificate>
 #include <QtGlobal>
 #include <functional>
 #include <memory>
@@ -83,8 +81,8 @@ private:
     void recordCheck(float now);
     float currentTime() const;
     void sendRequest();
-    void sendGet(const QNetworkRequest& request, const QList<QSslCertificate>& pinned);
-    void followRedirect(QNetworkReply* redirected, const QUrl& target);
+    void sendGet(const QNetworkRequest& request, const lic::RequestTrust& trust);
+    void followRedirect(QNetworkReply* redirected, const QUrl& target, const lic::RequestTrust& trust);
     void abortRequest();
     void failBeforeReply();
     void finishCheck(bool good, const QByteArray& body);
@@ -118,9 +116,8 @@ private:
     std::unique_ptr<lic::ProxyLookup> proxyLookup;
     // The proxies found for the request and its redirects (the manager's).
     lic::FoundProxies* foundProxies = nullptr;
-    // What an https check trusts, parsed once for the checker: a parse
-    // costs more than the rest of a due phase 6.
-    lic::TrustedCas trustedCas = lic::builtInTrustedCas();
+    // What an https check trusts, parsed by the first due check.
+    lic::RequestTrust requestTrust;
     // The reply brought more than a version file can be and was aborted.
     bool replyCut = false;
     // The reply's body, taken out of Qt's buffer as it arrives: at most one
