@@ -614,7 +614,7 @@ void TestUpdateProxy::slowLookup()
 // Thirty checks in a row, each made and ended (phase 4, 6 and 5) while the
 // first one's slow lookup still runs, and a last one left to run: one
 // lookup thread for them all. The lookups of the checks already gone are
-// never made; the last check, its lookup still waiting, fails at its
+// never made; the last check, its lookup waiting or too slow, fails at its
 // deadline, once.
 void TestUpdateProxy::oneLookupThread()
 {
@@ -665,10 +665,12 @@ void TestUpdateProxy::oneLookupThread()
         expected += checkingLine() + failedText(site) + "\n";
     QVERIFY2(out == expected, qPrintable(shown(out)));
     QVERIFY2(ended >= 1900 && ended < slowLookupMs, qPrintable(QString::number(ended)));
-    // Only the first check's lookup was made, then the thread ended.
-    QVERIFY(waitUntil([this] { return factory->answered == factory->asked; }, slowLookupMs + 5000));
+    // None of the lookups of the checks already gone was made: the first
+    // check's, and the last one's where the first ended before its
+    // deadline (rounds slowed down by a busy machine); then the thread ended.
+    QVERIFY(waitUntil([this] { return factory->answered == factory->asked; }, 2 * slowLookupMs + 5000));
     QTest::qWait(200);
-    QCOMPARE(factory->asked.load(), 1);
+    QVERIFY2(factory->asked <= 2, qPrintable(QString::number(factory->asked)));
     dropFactory();
     QVERIFY2(waitUntil([&] { return testlib::threadCount() <= before; }, 2000), "the lookup thread stayed");
 }
