@@ -1,7 +1,10 @@
 #include "proxy_lookup.h"
 
 #include <QMetaObject>
+#include <QNetworkProxy>
 #include <QObject>
+#include <algorithm>
+#include <deque>
 #include <mutex>
 #include <utility>
 #include <windows.h>
@@ -16,8 +19,30 @@ struct Shared {
     bool dropped = false; // the owner let go: nothing may reach the receiver
     QObject* receiver;
     ProxyLookup::Found found;
-    QNetworkProxyQuery query;
+    QUrl url;
 };
+
+// The process's one lookup thread and the lookups waiting for it. Qt makes
+// every lookup under one lock of its own, so a second thread would only
+// wait there; each check that came while a slow lookup ran would leave one
+// more thread behind.
+struct Turns {
+    std::mutex mutex;
+    bool threadRunning = false;
+    std::deque<std::shared_ptr<Shared>> waiting;
+};
+
+Turns& turns()
+{
+    static Turns instance;
+    return instance;
+}
+
+bool isDropped(Shared& shared)
+{
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    return shared.dropped;
+}
 
 class WorkerLookup : public ProxyLookup
 {
@@ -34,16 +59,11 @@ private:
     std::shared_ptr<Shared> shared;
 };
 
-struct Job {
-    std::shared_ptr<Shared> shared;
-    HMODULE module;
-};
-
-void lookUp(Job* job)
+void lookUp(const std::shared_ptr<Shared>& shared)
 {
-    const std::unique_ptr<Job> owned(job);
-    std::shared_ptr<Shared> shared = owned->shared;
-    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(shared->query);
+    if (isDropped(*shared))
+        return;
+    const QList<QNetworkProxy> proxies = proxiesFor(shared->url);
     std::lock_guard<std::mutex> lock(shared->mutex);
     if (shared->dropped)
         return;
@@ -65,18 +85,64 @@ void lookUp(Job* job)
         Qt::QueuedConnection);
 }
 
-// The plug-in may be unloaded while the lookup runs: the reference taken
-// for this thread keeps its code mapped until the thread is out of it, and
-// the last step gives the reference back without returning into it.
+// The next lookup whose owner still wants it; none: the thread is done.
+std::shared_ptr<Shared> nextTurn()
+{
+    Turns& all = turns();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    while (!all.waiting.empty()) {
+        std::shared_ptr<Shared> next = std::move(all.waiting.front());
+        all.waiting.pop_front();
+        if (!isDropped(*next))
+            return next;
+    }
+    all.threadRunning = false;
+    return nullptr;
+}
+
+// The plug-in may be unloaded while a lookup runs: the reference taken for
+// this thread keeps its code mapped until the thread is out of it, and the
+// last step gives the reference back without returning into it.
 DWORD WINAPI lookUpThread(void* parameter)
 {
-    Job* job = static_cast<Job*>(parameter);
-    const HMODULE module = job->module;
-    try {
-        lookUp(job);
-    } catch (...) {
+    const HMODULE module = static_cast<HMODULE>(parameter);
+    for (std::shared_ptr<Shared> shared = nextTurn(); shared; shared = nextTurn()) {
+        try {
+            lookUp(shared);
+        } catch (...) {
+        }
     }
     FreeLibraryAndExitThread(module, 0);
+}
+
+// Queues the lookup; starts the thread where none runs. Lookups dropped
+// while they waited leave the queue here, so it holds only wanted ones.
+void enqueue(const std::shared_ptr<Shared>& shared)
+{
+    Turns& all = turns();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    all.waiting.erase(std::remove_if(all.waiting.begin(), all.waiting.end(),
+                                     [](const std::shared_ptr<Shared>& waiting) { return isDropped(*waiting); }),
+                      all.waiting.end());
+    all.waiting.push_back(shared);
+    if (all.threadRunning)
+        return;
+    // Taken here, before the thread exists, so that an unload right after
+    // this call cannot come first.
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&lookUpThread),
+                            &module)) {
+        all.waiting.pop_back();
+        return;
+    }
+    HANDLE thread = CreateThread(nullptr, 0, lookUpThread, module, 0, nullptr);
+    if (!thread) {
+        FreeLibrary(module);
+        all.waiting.pop_back();
+        return;
+    }
+    all.threadRunning = true;
+    CloseHandle(thread);
 }
 
 } // namespace
@@ -88,23 +154,16 @@ std::unique_ptr<ProxyLookup> ProxyLookup::start(const QUrl& url, QObject* receiv
     auto shared = std::make_shared<Shared>();
     shared->receiver = receiver;
     shared->found = std::move(found);
-    shared->query = QNetworkProxyQuery(url);
+    shared->url = url;
     auto lookup = std::make_unique<WorkerLookup>(shared);
-    // Taken here, before the thread exists, so that an unload right after
-    // this call cannot come first.
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&lookUpThread),
-                            &module))
-        return lookup;
-    auto job = std::make_unique<Job>(Job{shared, module});
-    HANDLE thread = CreateThread(nullptr, 0, lookUpThread, job.get(), 0, nullptr);
-    if (!thread) {
-        FreeLibrary(module);
-        return lookup;
-    }
-    job.release();
-    CloseHandle(thread);
+    enqueue(shared);
     return lookup;
+}
+
+// Qt's system lookup on Windows reads Internet Options, not the environment.
+QList<QNetworkProxy> proxiesFor(const QUrl& url)
+{
+    return QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
 }
 
 } // namespace lic

@@ -1,14 +1,13 @@
 #include "text_encoding.h"
 
-#include <QTextCodec>
+#include <cstring>
+#include <langinfo.h>
 
 namespace lic {
 
-TextEncoding localTextEncoding()
+bool systemEncodingIsUtf8()
 {
-    // 106 is UTF-8's number in the IANA registry of character sets.
-    const QTextCodec* codec = QTextCodec::codecForLocale();
-    return codec && codec->mibEnum() == 106 ? TextEncoding::Utf8 : TextEncoding::CodePage;
+    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
 } // namespace lic
