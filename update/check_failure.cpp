@@ -24,7 +24,9 @@ CheckFailure checkFailure(const ReplyFacts& reply, const TlsFindings& tls)
     case QNetworkReply::NoError:
         break;
     case QNetworkReply::OperationCanceledError:
-        return CheckFailure::ended;
+        // The checker ends a reply at a redirect it will not follow (from
+        // HTTPS down to HTTP), which the reply still names.
+        return reply.redirectTarget.empty() ? CheckFailure::ended : CheckFailure::redirect;
     case QNetworkReply::TooManyRedirectsError:
     case QNetworkReply::InsecureRedirectError:
         return CheckFailure::redirect;

@@ -247,6 +247,7 @@ void CUpdateCheck::followRedirect(QNetworkReply* redirected, const QUrl& target,
         return;
     const QNetworkRequest asked = reply->request();
     if (asked.url().scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https")) {
+        replyFacts.redirectTarget = target.toString().toStdString();
         reply->abort();
         return;
     }
@@ -405,8 +406,10 @@ void CUpdateCheck::noteReply(QNetworkReply& finished)
     replyFacts.errorText = finished.errorString().toStdString();
     replyFacts.httpStatus = finished.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     replyFacts.httpReason = finished.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray().toStdString();
-    replyFacts.redirectTarget
-        = finished.attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl().toString().toStdString();
+    // Or the one the checker refused to follow.
+    const QUrl redirect = finished.attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (!redirect.isEmpty())
+        replyFacts.redirectTarget = redirect.toString().toStdString();
     replyFacts.announced = lic::announcedLength(finished.rawHeaderPairs());
     replyFacts.received = receivedBody.size();
     replyFacts.wholeBody = lic::wholeBody(replyFacts.received, replyFacts.announced);

@@ -282,8 +282,11 @@ void TestVersionCheckFile::options_data()
         << "url " + scheme + "://h.test/staged/v.txt" << QStringList{"40000:5", "40100:0"};
     QTest::newRow("--help") << QStringList{"v.txt", "--help"} << "help" << QStringList{};
     QTest::newRow("the other scheme") << QStringList{other + "://h.test/v.txt"} << "error" << QStringList{};
-    QTest::newRow("an address with a query") << QStringList{scheme + "://h.test/v.txt?a=1"} << "error"
-                                             << QStringList{};
+    // The plug-in's own query goes after it.
+    QTest::newRow("an address with a query") << QStringList{scheme + "://h.test/v.txt?a=1"}
+                                             << "url " + scheme + "://h.test/v.txt?a=1" << QStringList{};
+    QTest::newRow("an address with a fragment") << QStringList{scheme + "://h.test/v.txt#a"} << "error"
+                                                << QStringList{};
     QTest::newRow("a host that is no version") << QStringList{"--host", "4.1", "v.txt"} << "error" << QStringList{};
     QTest::newRow("a revision that is no number") << QStringList{"--host", "40000:rev5"} << "error" << QStringList{};
     QTest::newRow("--host without a value") << QStringList{"v.txt", "--host"} << "error" << QStringList{};

@@ -24,8 +24,8 @@ const char workedNewer[] = "last: 40100 rev2\nchange Faster dynamics\nchange New
 enum Server { Answer, Raw, NeverAnswer, HeadOnly, RedirectLoop, Refused };
 
 // What a request came to, and what its handshake found, by name.
-enum Facts { Good, CutCancel, TimedCancel, TimedBeforeReply, NeverMade, Cancel, TooMany, Insecure, Status404,
-             ConnectionRefused, RedirectLeft, Short };
+enum Facts { Good, CutCancel, TimedCancel, TimedBeforeReply, NeverMade, Cancel, RefusedRedirect, TooMany, Insecure,
+             Status404, ConnectionRefused, RedirectLeft, Short };
 enum Tls { NoFinding, PinRefused, NameAndIssuer, Issuer };
 
 } // namespace
@@ -204,6 +204,8 @@ void TestVersionCheckServer::failureOrder_data()
     QTest::newRow("the deadline in a handshake that found errors") << int(TimedCancel) << int(Issuer)
                                                                    << CheckFailure::time;
     QTest::newRow("a cancel of another's") << int(Cancel) << int(NoFinding) << CheckFailure::ended;
+    QTest::newRow("the checker's cancel at a redirect it refuses") << int(RefusedRedirect) << int(NoFinding)
+                                                                   << CheckFailure::redirect;
     QTest::newRow("too many redirects") << int(TooMany) << int(NoFinding) << CheckFailure::redirect;
     QTest::newRow("a redirect from HTTPS to HTTP") << int(Insecure) << int(NoFinding) << CheckFailure::redirect;
     QTest::newRow("an HTTP error status") << int(Status404) << int(NoFinding) << CheckFailure::status;
@@ -229,6 +231,10 @@ void TestVersionCheckServer::failureOrder()
     case TimedBeforeReply: reply.timedOut = true; reply.replied = false; break;
     case NeverMade: reply.replied = false; break;
     case Cancel: reply.error = QNetworkReply::OperationCanceledError; break;
+    case RefusedRedirect:
+        reply.error = QNetworkReply::OperationCanceledError;
+        reply.redirectTarget = "http://127.0.0.1/lastQuellvantorVersion.txt";
+        break;
     case TooMany: reply.error = QNetworkReply::TooManyRedirectsError; break;
     case Insecure: reply.error = QNetworkReply::InsecureRedirectError; break;
     case Status404: reply.error = QNetworkReply::ContentNotFoundError; reply.httpStatus = 404; break;

@@ -235,22 +235,28 @@ void TestVersionCheckTool::tls_data()
     QSKIP("this Qt has no TLS");
 #else
     QTest::addColumn<int>("port"); // after the first of the TLS server's
+    QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("pin"); // --ca with the tests' CA
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("out");
 
     // The ports of the tests' TLS server (tests/update/CMakeLists.txt).
     enum Port { Valid, SelfSigned, WrongName, Expired, Foreign };
-    QTest::newRow("a certificate from the pinned CA") << int(Valid) << true << 0
+    const QString version = QStringLiteral("/lastQuellvantorVersion.txt");
+    QTest::newRow("a certificate from the pinned CA") << int(Valid) << QString() << true << 0
                                                       << QByteArray("The server answered HTTP 200 ");
+    QTest::newRow("a redirect from HTTPS to HTTP")
+        << int(Valid) << QStringLiteral("/redirect?to=http://127.0.0.1:1/lastQuellvantorVersion.txt") << true << 1
+        << QByteArray("A host fails here: a redirect was not followed (");
     QTest::newRow("a certificate from a foreign CA")
-        << int(Foreign) << true << 1
+        << int(Foreign) << version << true << 1
         << QByteArray("A host fails here: the server's certificate does not verify against the CA certificates this"
                       " check trusts (");
     QTest::newRow("a certificate for another name")
-        << int(WrongName) << true << 1 << QByteArray("A host fails here: the server's certificate is not for 127.0.0.1 (");
+        << int(WrongName) << version << true << 1
+        << QByteArray("A host fails here: the server's certificate is not for 127.0.0.1 (");
     QTest::newRow("the system's roots, of which the tests' CA is none")
-        << int(Valid) << false << 1
+        << int(Valid) << QString() << false << 1
         << QByteArray("A host fails here: the server's certificate does not verify against the CA certificates this"
                       " check trusts (");
 #endif
@@ -260,6 +266,7 @@ void TestVersionCheckTool::tls()
 {
 #ifdef LIC_VERSION_CHECK_HTTPS
     QFETCH(int, port);
+    QFETCH(QString, path);
     QFETCH(bool, pin);
     QFETCH(int, status);
     QFETCH(QByteArray, out);
@@ -267,9 +274,9 @@ void TestVersionCheckTool::tls()
     QStringList arguments;
     if (pin)
         arguments << QStringLiteral("--ca") << QStringLiteral(LIC_TLS_DIR "/ca.pem");
-    // The first port is the program's built-in address.
-    if (port != 0)
-        arguments << QStringLiteral("https://127.0.0.1:%1").arg(LIC_TLS_TEST_PORT + port);
+    // No path: the program's built-in address, the first port.
+    if (!path.isEmpty())
+        arguments << QStringLiteral("https://127.0.0.1:%1").arg(LIC_TLS_TEST_PORT + port) + path;
     const Run result = run(QStringLiteral(LIC_VERSION_CHECK_HTTPS), arguments);
     QVERIFY2(result.out.contains("\n" + out), qPrintable(show(result.out)));
     QVERIFY2(result.out.contains(pin ? "over HTTPS, trusting only the CA certificates of --ca, with a deadline of 2 s."

@@ -110,8 +110,9 @@ Options parseOptions(const QStringList& arguments)
         if (url.scheme() != QLatin1String(scheme()))
             return wrong(std::string("this build asks over ") + scheme() + " alone, so no host asks \""
                          + target.toStdString() + "\"");
-        if (url.hasQuery() || url.hasFragment())
-            return wrong("the plug-in puts a query of its own after the address: give it without \"?\" or \"#\"");
+        if (url.hasFragment())
+            return wrong("the plug-in puts a query of its own after the address, which a \"#\" would hide from the"
+                         " server: give it without one");
         // What the plug-in asks on a server.
         if (url.path().isEmpty() || url.path() == QLatin1String("/"))
             url.setPath(QStringLiteral("/lastQuellvantorVersion.txt"));
