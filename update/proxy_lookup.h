@@ -1,8 +1,9 @@
 // Where the update request's proxy is looked up. On Windows the system's
 // lookup (Internet Options, PAC scripts, WPAD over DHCP and DNS) may take
-// seconds, and Qt would make it inside QNetworkAccessManager::get(), on the
-// host's main thread; there it runs on a short-lived thread of its own. On
-// Linux it is an environment read and stays in get().
+// seconds, and so may Qt 6's on Linux (libproxy: desktop settings, PAC
+// files); Qt would make it inside QNetworkAccessManager::get(), on the
+// host's main thread. There it runs on a short-lived thread of its own. With
+// Qt 5 on Linux it is an environment read and stays in get().
 #pragma once
 
 #include <QList>

@@ -10,7 +10,8 @@ enum class TextEncoding {
 };
 
 // This process's, as Qt decodes local 8-bit texts: Debian's Qt 5 takes
-// UTF-8 even in the C locale; Windows uses its ANSI code page.
+// UTF-8 even in the C locale, Qt 6 on Unix always; Windows uses its ANSI
+// code page.
 TextEncoding localTextEncoding();
 
 } // namespace lic

@@ -10,7 +10,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 #include <QTextCodec>
+#endif
 #include <cstdio>
 #include <cstring>
 
@@ -182,11 +184,15 @@ void VPathTest::executableFolderInSingleByteCodePage()
 {
     QFETCH(QByteArray, executablePath);
     QFETCH(QByteArray, folder);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    QSKIP("Qt 6 has no locale codec to set: its local 8-bit text is UTF-8 on Unix, the ANSI code page on Windows");
+#else
     QTextCodec* const local = QTextCodec::codecForLocale();
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
     const std::string found = VPath::executableFolderOf(executablePath.toStdString());
     QTextCodec::setCodecForLocale(local);
     QCOMPARE(QByteArray::fromStdString(found), folder);
+#endif
 }
 
 // A host installed deep down: the whole folder, however long the path, and

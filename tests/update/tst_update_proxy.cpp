@@ -1,11 +1,13 @@
 // The update request and proxies. A proxy on loopback answers for a host
 // name that is not loopback (Qt never proxies loopback), a server of its
 // own for the same name when the request goes direct: the outcome tells
-// which answered. On Linux Qt reads http_proxy and no_proxy, lower case
-// only; on both systems the host's application proxy is used. On Windows a
-// proxy lookup slower than the deadline (a slow factory standing in for
-// WPAD) never holds the main thread, fails the check at the deadline, and
-// phase 5, simEnd and unloading during it return at once.
+// which answered. On Linux Qt 5 reads http_proxy and no_proxy, lower case
+// only, and Qt 6 asks libproxy, which reads the capitals too; on both
+// systems the host's application proxy is used. On Windows, and on Linux
+// with Qt 6, a proxy lookup slower than the deadline (a slow factory
+// standing in for WPAD, or a PAC file that libproxy fetches) never holds the
+// main thread, fails the check at the deadline, and phase 5, simEnd and
+// unloading during it return at once.
 #include "http_test_server.h"
 #include "plugin_library.h"
 #include "proxy_lookup.h"
@@ -35,6 +37,19 @@ const char directFile[] = "last: 40000 rev5";
 const std::string proxiedText = newerText(site, "4.1.0", "Faster dynamics");
 // Slower than the 2 s deadline, as a slow WPAD is.
 constexpr int slowLookupMs = 3000;
+// Qt 6 on Linux asks libproxy, which also reads HTTP_PROXY and NO_PROXY.
+#if !defined(Q_OS_WIN) && QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+constexpr bool capitalsRead = true;
+#else
+constexpr bool capitalsRead = false;
+#endif
+// Where the lookup stays inside get(), on the main thread: Qt 5 on Linux.
+#if !defined(Q_OS_WIN) && QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+#define LIC_SKIP_WHERE_LOOKUP_STAYS_IN_GET()                                                                           \
+    QSKIP("with Qt 5 on Linux the lookup is Qt's environment read inside get(), where it stays")
+#else
+#define LIC_SKIP_WHERE_LOOKUP_STAYS_IN_GET()
+#endif
 
 // A name of the system's hosts file for a loopback address, other than
 // localhost, which Qt never proxies: reached without asking any name
@@ -132,6 +147,7 @@ private slots:
     void proxies();
     void slowLookup_data();
     void slowLookup();
+    void slowPacFile();
     void unloadDuringSlowLookup();
 
 private:
@@ -206,7 +222,8 @@ enum Target { LocalName_, Loopback };
 void TestUpdateProxy::proxies_data()
 {
     QTest::addColumn<int>("proxy");
-    QTest::addColumn<QByteArray>("noProxy"); // no_proxy, a name; "<host>" for the request's
+    // no_proxy, a name, "<host>" for the request's; NO_PROXY=... for the capitals
+    QTest::addColumn<QByteArray>("noProxy");
     QTest::addColumn<int>("target");
     QTest::addColumn<bool>("proxied");
     QTest::addColumn<bool>("linuxOnly");
@@ -216,8 +233,11 @@ void TestUpdateProxy::proxies_data()
         << int(Environment) << QByteArray("<host>") << int(LocalName_) << false << true;
     QTest::newRow("http_proxy, no_proxy names another host")
         << int(Environment) << QByteArray("updates.other.test") << int(LocalName_) << true << true;
-    QTest::newRow("HTTP_PROXY in capitals is not read")
-        << int(UpperCaseEnvironment) << QByteArray() << int(LocalName_) << false << true;
+    QTest::newRow(capitalsRead ? "HTTP_PROXY in capitals is read" : "HTTP_PROXY in capitals is not read")
+        << int(UpperCaseEnvironment) << QByteArray() << int(LocalName_) << capitalsRead << true;
+    QTest::newRow(capitalsRead ? "http_proxy, NO_PROXY in capitals names the host"
+                               : "http_proxy, NO_PROXY in capitals is not read")
+        << int(Environment) << QByteArray("NO_PROXY=<host>") << int(LocalName_) << !capitalsRead << true;
     QTest::newRow("http_proxy, a loopback address") << int(Environment) << QByteArray() << int(Loopback) << false
                                                     << true;
     QTest::newRow("the host's application proxy") << int(ApplicationProxy) << QByteArray() << int(LocalName_) << true
@@ -264,8 +284,12 @@ void TestUpdateProxy::proxies()
                                                          proxyServer.port()));
         break;
     }
-    if (!noProxy.isEmpty())
-        qputenv("no_proxy", noProxy == "<host>" ? host : noProxy);
+    if (!noProxy.isEmpty()) {
+        const QByteArray capitals = "NO_PROXY=";
+        const char* name = noProxy.startsWith(capitals) ? "NO_PROXY" : "no_proxy";
+        const QByteArray value = noProxy.mid(noProxy.startsWith(capitals) ? capitals.size() : 0);
+        qputenv(name, value == "<host>" ? host : value);
+    }
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -298,9 +322,7 @@ void TestUpdateProxy::slowLookup_data()
 void TestUpdateProxy::slowLookup()
 {
     QFETCH(bool, endDuringLookup);
-#ifndef Q_OS_WIN
-    QSKIP("on Linux the lookup is Qt's environment read inside get(), where it stays");
-#endif
+    LIC_SKIP_WHERE_LOOKUP_STAYS_IN_GET();
     HttpTestServer direct;
     QVERIFY(direct.listen());
     direct.answer(versionPath, 200, directFile);
@@ -352,14 +374,53 @@ void TestUpdateProxy::slowLookup()
         QCOMPARE(checker->findChildren<QObject*>(), QList<QObject*>());
 }
 
+// libproxy itself: http_proxy names a PAC file whose server holds it back.
+// libproxy fetches it inside the lookup, for up to a minute; the main
+// thread goes on, and the deadline ends the check.
+void TestUpdateProxy::slowPacFile()
+{
+#if defined(Q_OS_WIN) || QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    QSKIP("only Qt 6 on Linux looks proxies up through libproxy");
+#endif
+    const QByteArray url = "http://updates.quellvantor.test:1" + versionPath;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    std::string out;
+    qint64 ended = 0;
+    qint64 gap = 0;
+    {
+        HttpTestServer pacServer;
+        QVERIFY(pacServer.listen());
+        pacServer.neverAnswer("/proxy.pac");
+        qputenv("http_proxy", "pac+http://127.0.0.1:" + QByteArray::number(pacServer.port()) + "/proxy.pac");
+        CUpdateCheck checker(77, "0123456789abcdef0123456789abcdef", 1, 40000, 5, url.toStdString(),
+                             folder.path().toStdString(), VClock::currentSeconds,
+                             folder.filePath(QStringLiteral("user-data")).toStdString());
+        StdoutCapture capture;
+        MainThreadWatchdog watchdog;
+        QElapsedTimer clock;
+        clock.start();
+        checker.checkForUpdate();
+        QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+        ended = clock.elapsed();
+        gap = watchdog.longestGapMs();
+        QCOMPARE(pacServer.requests().size(), 1);
+    }
+    // The server's close ends the fetch; Qt's proxy lock, which the lookup
+    // holds, is free again once it has.
+    QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(QString::fromLatin1(url))));
+    qInfo("the main thread's longest gap: %lld ms; the check ended after %lld ms", gap, ended);
+    QVERIFY2(out == checkingLine() + failedText(site) + "\n", qPrintable(shown(out)));
+    QVERIFY2(ended >= 1900 && ended < slowLookupMs, qPrintable(QString::number(ended)));
+    QVERIFY2(gap < 500, qPrintable(QStringLiteral("the main thread stood still for %1 ms").arg(gap)));
+}
+
 // The built plug-in: phase 5, simEnd and unloading while the lookup runs
 // return at once; the plug-in stays mapped until the lookup is out of its
 // code, then goes.
 void TestUpdateProxy::unloadDuringSlowLookup()
 {
-#ifndef Q_OS_WIN
-    QSKIP("on Linux the lookup is Qt's environment read inside get(), where it stays");
-#endif
+    LIC_SKIP_WHERE_LOOKUP_STAYS_IN_GET();
     const QString stateFile = QCoreApplication::applicationDirPath() + QStringLiteral("/updtChck.dat");
     QFile::remove(stateFile);
     StdoutCapture capture;
