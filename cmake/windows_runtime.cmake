@@ -59,6 +59,14 @@ set(LIC_WINDOWS_PLUGIN_DLLS ${lic_plugin_dlls} CACHE INTERNAL "")
 set(LIC_WINDOWS_PLUGIN_DLL_NAMES ${lic_plugin_names} CACHE INTERNAL "")
 set(LIC_WINDOWS_RUNTIME_DLLS ${lic_runtime_dlls} CACHE INTERNAL "")
 
+# Qt 6 speaks TLS through a plug-in of its own, which it looks for in the
+# tls folder beside the program.
+if(TARGET Qt6::QSchannelBackendPlugin)
+  set(LIC_WINDOWS_TLS_PLUGIN $<TARGET_FILE:Qt6::QSchannelBackendPlugin> CACHE INTERNAL "")
+else()
+  set(LIC_WINDOWS_TLS_PLUGIN "" CACHE INTERNAL "")
+endif()
+
 function(lic_copy_windows_runtime target)
   cmake_parse_arguments(arg "TEST" "" "" ${ARGN})
   set(dlls ${LIC_WINDOWS_RUNTIME_DLLS})
@@ -68,4 +76,10 @@ function(lic_copy_windows_runtime target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${dlls} $<TARGET_FILE_DIR:${target}>
     VERBATIM)
+  if(LIC_WINDOWS_TLS_PLUGIN)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>/tls
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${LIC_WINDOWS_TLS_PLUGIN} $<TARGET_FILE_DIR:${target}>/tls
+      VERBATIM)
+  endif()
 endfunction()

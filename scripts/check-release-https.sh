@@ -8,7 +8,7 @@
 # file's text byte for byte, and fails one against a certificate from
 # another CA. The host, the server and the certificates come from the test
 # builds (BUILD_DIR, default build, and WINDOWS_BUILD_DIR, default
-# build-windows, whose Wine prefix it reuses).
+# build-windows, whose Wine prefix it reuses), for LIC_QT_MAJOR's Qt.
 # Environment: JOBS, SKIP_WINDOWS, RELEASE_HTTPS_DIR (default
 # build-release-https), LIC_RELEASE_HTTPS_PORT (default 29450).
 set -euo pipefail
@@ -87,8 +87,9 @@ RELEASE_DIR=$dist RELEASE_BUILD_DIR=$check/build WEBSITE_ADDRESS=$address LIC_UP
   || { cat "$check/release.log"; exit 1; }
 sed -n '/^-- quellvantorLic /p' "$check/release.log" | sort -u
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$check/build/CMakeCache.txt")
-tar -xzf "$dist/quellvantor-lic-$version-linux-$(uname -m).tar.gz" -C "$unpacked"
-linux_plugin=$(echo "$unpacked"/quellvantor-lic-*/lib/*/quellvantor/libquellvantorLic.so)
+package_name=$(sed -n 's/^LIC_PACKAGE_NAME:INTERNAL=//p' "$check/build/CMakeCache.txt")
+tar -xzf "$dist/$package_name-$version-linux-$(uname -m).tar.gz" -C "$unpacked"
+linux_plugin=$(echo "$unpacked"/quellvantor-lic-*/lib/*/quellvantor*/libquellvantorLic.so)
 host=$PWD/$build/tests/update/check_host/lic_check_host
 hosts=$PWD/$build/hosts/complete
 run_linux() { (cd "$hosts" && "$host" "$linux_plugin"); }
@@ -98,8 +99,8 @@ check_with "Linux: it fails one with a certificate from another CA" foreign "$fa
 
 if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   cmake --build "$windows_build" -j "$jobs" --target lic_check_host stand_in_hosts -- --no-print-directory >/dev/null
-  unzip -q "$dist/quellvantor-lic-$version-win64.zip" -d "$unpacked"
-  windows_plugin=Z:$unpacked/quellvantor-lic-$version-win64/quellvantorLic.dll
+  unzip -q "$dist/$package_name-$version-win64.zip" -d "$unpacked"
+  windows_plugin=Z:$unpacked/$package_name-$version-win64/quellvantorLic.dll
   windows_host=$PWD/$windows_build/tests/update/check_host/lic_check_host.exe
   windows_hosts=$PWD/$windows_build/hosts/complete
   wine_prefix=$(mkdir -p "$windows_build/wine" && cd "$windows_build/wine" && pwd)

@@ -38,6 +38,13 @@ scripts/configure.sh "$build" -DBUILD_TESTING=ON ${CMAKE_ARGS:-}
 cmake --build "$build" -j "$jobs"
 suite_run "Linux" "$build/ctest.log" -- ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
+# The same suite against Debian's Qt 6, for hosts that have moved to it.
+qt6_build=$build-qt6
+LIC_QT_MAJOR=6 scripts/deps.sh
+LIC_QT_MAJOR=6 scripts/configure.sh "$qt6_build" -DBUILD_TESTING=ON ${CMAKE_ARGS:-}
+cmake --build "$qt6_build" -j "$jobs"
+suite_run "Linux, Qt 6" "$qt6_build/ctest.log" -- ctest --test-dir "$qt6_build" --output-on-failure -j "$jobs"
+
 # The Windows build of the same suite, under Wine.
 if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   scripts/windows.sh test
@@ -49,6 +56,11 @@ suite_run "release packages" "$build/release-check.log" -- scripts/check-release
 # Release plug-ins over HTTPS with a CA of the tests' own, against its TLS
 # server (the Windows one unless SKIP_WINDOWS=1).
 suite_run "release over HTTPS" "$build/release-https-check.log" -- scripts/check-release-https.sh
+# The release packages for Qt 6 hosts (Linux), checked the same way by a
+# host built against Qt 6.
+suite_run "release over HTTPS, Qt 6" "$qt6_build/release-https-check.log" -- \
+  env LIC_QT_MAJOR=6 BUILD_DIR="$qt6_build" RELEASE_HTTPS_DIR=build-release-https-qt6 SKIP_WINDOWS=1 \
+  scripts/check-release-https.sh
 
 if [ -x scripts/hardening.sh ] && [ "${SKIP_HARDENING:-0}" != 1 ]; then
   scripts/hardening.sh
