@@ -45,9 +45,11 @@ LIC_QT_MAJOR=6 scripts/configure.sh "$qt6_build" -DBUILD_TESTING=ON ${CMAKE_ARGS
 cmake --build "$qt6_build" -j "$jobs"
 suite_run "Linux, Qt 6" "$qt6_build/ctest.log" -- ctest --test-dir "$qt6_build" --output-on-failure -j "$jobs"
 
-# The Windows build of the same suite, under Wine.
+# The Windows build of the same suite, under Wine, for Qt 5 and Qt 6 (a Qt of
+# each built once into the cache).
 if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   scripts/windows.sh test
+  LIC_QT_MAJOR=6 scripts/windows.sh test
 fi
 
 # The release packages, built twice and checked (the Windows half unless

@@ -6,9 +6,10 @@
 #                                    runs the suite with CTest under Wine
 #        scripts/windows.sh plugin   builds quellvantorLic.dll and puts it with
 #                                    the DLLs it needs in $WINDOWS_BUILD_DIR/quellvantorLic/
-# Environment: WINDOWS_BUILD_DIR (default build-windows), JOBS, and the build
-# settings WEBSITE_ADDRESS, MAKER_NAME, LIC_UPDATE_CHECK, LIC_UPDATE_HTTPS and
-# LIC_UPDATE_CA (scripts/configure.sh).
+# Environment: WINDOWS_BUILD_DIR (default build-windows, build-windows-qt6 for
+# Qt 6), JOBS, and the build settings WEBSITE_ADDRESS, MAKER_NAME,
+# LIC_UPDATE_CHECK, LIC_UPDATE_HTTPS, LIC_UPDATE_CA and LIC_QT_MAJOR
+# (scripts/configure.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/suite_report.sh
@@ -23,7 +24,10 @@ esac
 # are shared); then the cross compilers, Wine and the Windows Qt.
 scripts/deps.sh
 prefix=$(scripts/windows-qt.sh | tail -n 1)
-build=${WINDOWS_BUILD_DIR:-build-windows}
+# Qt 6's in a folder of its own (LIC_QT_MAJOR=6).
+qt_suffix=
+[ "${LIC_QT_MAJOR:-5}" = 5 ] || qt_suffix=-qt$LIC_QT_MAJOR
+build=${WINDOWS_BUILD_DIR:-build-windows$qt_suffix}
 jobs=${JOBS:-$(nproc)}
 
 # One build folder for both: the plug-in alone builds only its own target.
@@ -38,4 +42,5 @@ fi
 
 cmake --build "$build" -j "$jobs"
 # The Wine prefix is the build's own ($build/wine), started by the first test.
-suite_run "Windows (Wine)" "$build/ctest.log" -- ctest --test-dir "$build" --output-on-failure -j "$jobs"
+suite_run "Windows (Wine)${qt_suffix:+, Qt ${LIC_QT_MAJOR}}" "$build/ctest.log" -- \
+  ctest --test-dir "$build" --output-on-failure -j "$jobs"
