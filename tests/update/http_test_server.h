@@ -86,7 +86,13 @@ public:
 
     // Request targets (path and query) in arrival order.
     const QList<QByteArray>& requests() const { return received; }
-    void clearRequests() { received.clear(); }
+    // Each request's line and headers as they came, to the blank line.
+    const QList<QByteArray>& requestHeads() const { return receivedHeads; }
+    void clearRequests()
+    {
+        received.clear();
+        receivedHeads.clear();
+    }
     // One report per streamed reply, in arrival order.
     const QList<StreamReport>& streams() const { return streamed; }
     // Whether the client has let go of streamed reply `index`. Where the
@@ -152,6 +158,7 @@ private:
         if (!buffer.contains("\r\n\r\n"))
             return;
         const QByteArray requestLine = buffer.left(buffer.indexOf("\r\n"));
+        receivedHeads.append(buffer.left(buffer.indexOf("\r\n\r\n") + 4));
         pending.remove(socket);
         const QList<QByteArray> parts = requestLine.split(' ');
         const QByteArray target = parts.size() > 1 ? parts[1] : QByteArray();
@@ -228,6 +235,7 @@ private:
     QHash<QByteArray, Route> routes;
     QHash<QTcpSocket*, QByteArray> pending;
     QList<QByteArray> received;
+    QList<QByteArray> receivedHeads;
     QList<StreamReport> streamed;
     QList<QPointer<QTcpSocket>> streamSockets; // parallel to streamed
     // Last, so it goes first: its sockets signal into the members above as
