@@ -153,7 +153,7 @@ else()
   set(lic_platform_name Linux)
 endif()
 lic_write_notices(${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES
-  ${lic_platform_name} ${LIC_UPDATE_CHECK})
+  ${lic_platform_name} ${LIC_UPDATE_CHECK} ${LIC_QT_MAJOR})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES)
 
 set(lic_documents

@@ -10,7 +10,7 @@
 # each from the install rules (cmake/install_rules.cmake) of a release build
 # (RelWithDebInfo, stripped on install). SKIP_WINDOWS=1 leaves the .zips out.
 # With LIC_UPDATE_CHECK=OFF the names start quellvantor-lic-nocheck; with
-# LIC_QT_MAJOR=6 (for Qt 6 hosts) quellvantor-lic-qt6 (-nocheck).
+# LIC_QT_MAJOR=6 (for Qt 6 hosts) quellvantor-lic-qt6 (-nocheck), Linux only.
 #
 # Reproducible: one commit gives the same bytes in any folder. File times
 # are SOURCE_DATE_EPOCH, by default the last commit's; entries are sorted;
@@ -126,6 +126,13 @@ packages+=("$name.tar.gz")
 plugin_sizes="Linux plug-in: $(stat -c %s "$linux/plugin/libquellvantorLic.so") bytes built,"
 plugin_sizes+=" $(stat -c %s "$staged/$name/lib/"*/quellvantor$qt_suffix/libquellvantorLic.so) stripped"
 
+# The Windows plug-in for Qt 6 is built and tested (make test), but not yet
+# packed: its Qt needs its TLS plug-in in a folder of its own beside the
+# host's program, and its DLLs' notices are not written.
+if [ -n "$qt_suffix" ] && [ "${SKIP_WINDOWS:-0}" != 1 ]; then
+  echo "Note: no Windows packages for Qt $LIC_QT_MAJOR hosts yet; the Linux ones only." >&2
+  SKIP_WINDOWS=1
+fi
 if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   windows=$builds-windows
   prefix=$(scripts/windows-qt.sh | tail -n 1)
