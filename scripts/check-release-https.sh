@@ -10,7 +10,8 @@
 # builds (BUILD_DIR, default build, and WINDOWS_BUILD_DIR, default
 # build-windows, whose Wine prefix it reuses), for LIC_QT_MAJOR's Qt.
 # Environment: JOBS, SKIP_WINDOWS, RELEASE_HTTPS_DIR (default
-# build-release-https), LIC_RELEASE_HTTPS_PORT (default 29450).
+# build-release-https), LIC_RELEASE_HTTPS_PORT (default 29450), OTHER_QT_DIST
+# (below).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C
@@ -113,6 +114,45 @@ if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   check_with "Windows: it fails one with a certificate from another CA" foreign "$failed_text" \
     "${windows_host%/*}" run_windows
   WINEPREFIX=$wine_prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
+fi
+
+# With the other Qt's .tar.gz beside this one (OTHER_QT_DIST, a dist folder
+# of this script's), a host's find_package takes the package for the Qt it
+# has found, whichever comes first in its path, and refuses the other alone.
+if [ -n "${OTHER_QT_DIST:-}" ]; then
+  other=$(ls "$OTHER_QT_DIST"/quellvantor-lic*-"$version"-linux-"$(uname -m)".tar.gz)
+  tar -xzf "$other" -C "$unpacked"
+  this_prefix=$(echo "$unpacked/$package_name-$version-linux-$(uname -m)")
+  other_prefix=$(echo "$unpacked/$(basename "$other" .tar.gz)")
+  this_qt=${LIC_QT_MAJOR:-5}
+  other_qt=$((this_qt == 5 ? 6 : 5))
+  project=$check/find-package
+  mkdir -p "$project"
+  cat >"$project/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.16)
+project(FindPackage CXX)
+find_package(Qt${HOST_QT} REQUIRED COMPONENTS Core)
+find_package(QuellvantorLic 1.1 CONFIG)
+message(STATUS "found: ${QuellvantorLic_FOUND} Qt ${QuellvantorLic_QT_MAJOR}")
+CMAKE
+  # find_package_with <what> <host's Qt> <prefix path> <expected line>
+  find_package_with() {
+    local out
+    rm -rf "$project/build"
+    out=$(cmake -S "$project" -B "$project/build" -DHOST_QT="$2" "-DCMAKE_PREFIX_PATH=$3" 2>&1 | grep -F -- '-- found: ')
+    if [ "$out" = "-- found: $4" ]; then
+      passed=$((passed + 1))
+      echo "  ok    $1"
+    else
+      failed=$((failed + 1))
+      echo "  FAIL  $1: ${out:-no line}"
+    fi
+  }
+  find_package_with "a Qt $this_qt host finds this package, the other's first in its path" "$this_qt" \
+    "$other_prefix;$this_prefix" "1 Qt $this_qt"
+  find_package_with "a Qt $other_qt host finds the other, this one first in its path" "$other_qt" \
+    "$this_prefix;$other_prefix" "1 Qt $other_qt"
+  find_package_with "a Qt $other_qt host does not take this one alone" "$other_qt" "$this_prefix" "0 Qt "
 fi
 
 echo "release check over HTTPS: $passed passed, $failed failed"

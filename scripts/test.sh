@@ -59,9 +59,10 @@ suite_run "release packages" "$build/release-check.log" -- scripts/check-release
 # server (the Windows one unless SKIP_WINDOWS=1).
 suite_run "release over HTTPS" "$build/release-https-check.log" -- scripts/check-release-https.sh
 # The release packages for Qt 6 hosts (Linux), checked the same way by a
-# host built against Qt 6.
+# host built against Qt 6, and found by a host's CMake beside Qt 5's.
 suite_run "release over HTTPS, Qt 6" "$qt6_build/release-https-check.log" -- \
   env LIC_QT_MAJOR=6 BUILD_DIR="$qt6_build" RELEASE_HTTPS_DIR=build-release-https-qt6 SKIP_WINDOWS=1 \
+  OTHER_QT_DIST=build-release-https/dist \
   scripts/check-release-https.sh
 
 if [ -x scripts/hardening.sh ] && [ "${SKIP_HARDENING:-0}" != 1 ]; then
