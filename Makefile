@@ -60,8 +60,9 @@ windows:
 	scripts/windows.sh plugin
 
 # The Qt 5.15 for MinGW-w64 that the Windows plug-in is built against and
-# ships: builds it once, then prints its prefix (headers, import libraries,
-# CMake packages), which a Windows host can be built against too.
+# ships (Qt 6.4 with LIC_QT_MAJOR=6): builds it once, then prints its prefix
+# (headers, import libraries, CMake packages), which a Windows host can be
+# built against too.
 windows-qt:
 	@scripts/windows-qt.sh
 
