@@ -65,7 +65,7 @@ int main(int argc, char** argv)
         bench::registerStartBenchmarks(plugin);
         bench::registerPhase6Benchmarks(plugin);
         bench::registerReplyBenchmarks();
-        bench::registerPhase6HttpsBenchmarks();
+        bench::registerPhase6HttpsBenchmarks(plugin);
         bench::registerArrivalBenchmarks();
         benchmark::RunSpecifiedBenchmarks(&reporter);
         bench::endPhase6HttpsBenchmarks();

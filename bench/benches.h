@@ -21,9 +21,10 @@ void registerQueryBenchmarks(PluginLibrary& plugin);
 void registerStartBenchmarks(PluginLibrary& plugin);
 void registerPhase6Benchmarks(PluginLibrary& plugin);
 void registerReplyBenchmarks();
-// Phase 6 over HTTPS through a plug-in of its own, loaded on first use;
-// the end releases it and its server.
-void registerPhase6HttpsBenchmarks();
+// Phase 6 over HTTPS through a plug-in of its own, loaded on first use, and
+// its phase 4 against that of `plainPlugin`; the end releases it and its
+// server.
+void registerPhase6HttpsBenchmarks(PluginLibrary& plainPlugin);
 void endPhase6HttpsBenchmarks();
 void registerArrivalBenchmarks();
 

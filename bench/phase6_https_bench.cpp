@@ -1,10 +1,12 @@
 // Phase 6 over HTTPS, through a plug-in built with LIC_UPDATE_HTTPS=ON and a
 // CA of the bench's own pinned, against a TLS server on loopback: the due
 // phase 6 until licPlugin_run returns, against bare Qt handing the same
-// request, pinned configuration and all, to its own manager (the rule and
-// the 8-byte read as in the HTTP floor). Also the main thread's longest
-// stand-still during whole checks over TLS, handshake included, measured by
-// a timer on the main loop: printed, never judged.
+// request, pinned configuration and all (parsed from the PEM text, as the
+// checker's first due check does), to its own manager (the rule and the
+// 8-byte read as in the HTTP floor). Phase 4 of that plug-in against phase 4
+// of the plain-HTTP one: a pin costs a start nothing. Also the main thread's
+// longest stand-still during whole checks over TLS, handshake included,
+// measured by a timer on the main loop: printed, never judged.
 #include "benches.h"
 #include "phase6_support.h"
 #include "plugin_library.h"
@@ -99,7 +101,7 @@ void floorDueHttps(benchmark::State& state)
         state.SkipWithError("cannot write the state file");
         return;
     }
-    const QList<QSslCertificate> pinned = QSslCertificate::fromData(fileBytes(certificate("ca.pem")));
+    const QByteArray pem = fileBytes(certificate("ca.pem"));
     const QString path = stateFilePath();
     QObject owner;
     for (auto _ : state) {
@@ -121,7 +123,7 @@ void floorDueHttps(benchmark::State& state)
             request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                  QNetworkRequest::NoLessSafeRedirectPolicy);
             QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-            tls.setCaCertificates(pinned);
+            tls.setCaCertificates(QSslCertificate::fromData(pem));
             request.setSslConfiguration(tls);
             reply = manager->get(request);
         }));
@@ -134,6 +136,22 @@ void floorDueHttps(benchmark::State& state)
             break;
         }
     }
+}
+
+// Phase 4 alone: the checker made, nothing read or parsed.
+void timePhase4(benchmark::State& state, PluginLibrary& plugin)
+{
+    for (auto _ : state) {
+        plugin.licPlugin_run(phaseDestroy);
+        state.SetIterationTime(secondsOf([&] { plugin.licPlugin_run(phaseCreate); }));
+    }
+    plugin.licPlugin_run(phaseDestroy);
+}
+
+void phase4HttpsPinned(benchmark::State& state)
+{
+    if (PluginLibrary* plugin = pluginUp(state))
+        timePhase4(state, *plugin);
 }
 
 // Whole checks, phase 6 to the recorded outcome, with a timer asking to run
@@ -185,8 +203,15 @@ void mainThreadGapHttps(benchmark::State& state)
 
 } // namespace
 
-void registerPhase6HttpsBenchmarks()
+void registerPhase6HttpsBenchmarks(PluginLibrary& plainPlugin)
 {
+    constexpr double phase4Seconds = 0.1;
+    repeated(benchmark::RegisterBenchmark("phase4_https_pinned", phase4HttpsPinned), phase4Seconds)->UseManualTime();
+    repeated(benchmark::RegisterBenchmark("phase4_http",
+                                          [&plainPlugin](benchmark::State& s) { timePhase4(s, plainPlugin); }),
+             phase4Seconds)
+        ->UseManualTime();
+    addGoal({"phase4_https_pinned", "phase4_https_pinned", "phase4_http", 1.2});
     constexpr double dueSeconds = 0.05;
     repeated(benchmark::RegisterBenchmark("phase6_due_https", phase6DueHttps), dueSeconds)->UseManualTime();
     repeated(benchmark::RegisterBenchmark("floor_due_https_rule_read_8_qt_get_pinned", floorDueHttps), dueSeconds)

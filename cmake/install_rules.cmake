@@ -36,6 +36,14 @@ if(MAINTAINER)
 else()
   set(LIC_PACKAGE_CONTACT "${MAKER_NAME}")
 endif()
+# The changelog's trailer cannot do without an address: with none given it
+# names one under the reserved .invalid domain, which reaches no one and
+# can be taken for no one's.
+if(LIC_PACKAGE_CONTACT MATCHES "<[^>]*>$")
+  set(LIC_CHANGELOG_CONTACT "${LIC_PACKAGE_CONTACT}")
+else()
+  set(LIC_CHANGELOG_CONTACT "${LIC_PACKAGE_CONTACT} <none@maintainer.invalid>")
+endif()
 if(WIN32)
   set(LIC_INSTALL_PLUGINDIR .)
   set(LIC_INSTALL_DATADIR .)
@@ -78,14 +86,19 @@ endif()
 # tests and debuggers use). MSVC keeps its debug information apart anyway.
 # The debug information was copied out at build time, so that the debug
 # package can be installed on its own.
+# The debug files' places for the CMake package: written with them at
+# build time, none where there are none.
+set(lic_debug_list_file ${PROJECT_BINARY_DIR}/QuellvantorLicDebugFiles.cmake)
 if(CMAKE_STRIP AND CMAKE_OBJCOPY AND CMAKE_OBJDUMP AND (WIN32 OR CMAKE_READELF))
   set(lic_debug_build_dir ${PROJECT_BINARY_DIR}/debug-files)
   # "|" between the files: a ";" would split the argument.
   string(REPLACE ";" "|" lic_debug_list "${lic_debug_sources}")
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debug-files.stamp
+    BYPRODUCTS ${lic_debug_list_file}
     COMMAND ${CMAKE_COMMAND} "-DLIC_FILES=${lic_debug_list}" -DLIC_DEBUG_DIR=${lic_debug_build_dir}
             -DLIC_LAYOUT=${lic_debug_layout} -DLIC_OBJCOPY=${CMAKE_OBJCOPY} -DLIC_OBJDUMP=${CMAKE_OBJDUMP}
             -DLIC_READELF=${CMAKE_READELF} -DLIC_STAMP=${PROJECT_BINARY_DIR}/debug-files.stamp
+            -DLIC_DEBUG_LIST=${lic_debug_list_file} -DLIC_DEBUG_INSTALL_DIR=${LIC_INSTALL_DEBUGDIR}
             -P ${PROJECT_SOURCE_DIR}/cmake/split_debug.cmake
     DEPENDS quellvantorLic ${lic_debug_sources} ${PROJECT_SOURCE_DIR}/cmake/split_debug.cmake
             ${PROJECT_SOURCE_DIR}/cmake/debug_file_name.cmake
@@ -103,6 +116,8 @@ if(CMAKE_STRIP AND CMAKE_OBJCOPY AND CMAKE_OBJDUMP AND (WIN32 OR CMAKE_READELF))
     include(\"${PROJECT_SOURCE_DIR}/cmake/strip_installed.cmake\")")
   install(DIRECTORY ${lic_debug_build_dir}/ DESTINATION ${LIC_INSTALL_DEBUGDIR} COMPONENT debug)
   set(lic_with_debug_files ON)
+else()
+  file(WRITE ${lic_debug_list_file} "set(_lic_debug_files \"\")\n")
 endif()
 
 # Qt 6's package holds the same headers in a folder of its own, beside Qt 5's.
@@ -136,9 +151,20 @@ else()
   set(lic_platform "Linux ${CMAKE_SYSTEM_PROCESSOR}, ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}")
   set(lic_qt_built "Qt ${Qt${LIC_QT_MAJOR}Core_VERSION} (the system's)")
 endif()
+# The CA certificates an HTTPS check trusts alone, each with its SHA-256
+# fingerprint (cmake/pinned_ca.cmake).
+get_target_property(LIC_PINNED_CA_SUBJECTS lic_settings LIC_PINNED_CA_SUBJECTS)
+get_target_property(LIC_PINNED_CA_SHA256 lic_settings LIC_PINNED_CA_SHA256)
 if(LIC_UPDATE_CHECK)
   lic_product_title(lic_build_title)
   set(lic_build_update "Update server: ${lic_update_scheme}://${WEBSITE_ADDRESS}/lastQuellvantorVersion.txt")
+  if(LIC_PINNED_CA_SUBJECTS)
+    lic_pinned_ca_lines(lic_build_trust "${LIC_PINNED_CA_SUBJECTS}" "${LIC_PINNED_CA_SHA256}"
+      "Pinned CA: <subject>; SHA-256 fingerprint <fingerprint>")
+    string(APPEND lic_build_update "\n${lic_build_trust}")
+  elseif(LIC_UPDATE_HTTPS)
+    string(APPEND lic_build_update "\nTrusted CAs: the system's root certificates")
+  endif()
 else()
   set(lic_build_title "${LIC_BUILD_IDENTITY}")
   set(lic_build_update "Update server: none, no update check (the plug-in never contacts a server)")
@@ -156,8 +182,62 @@ lic_write_notices(${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES ${PROJECT_SOURCE_DIR
   ${lic_platform_name} ${LIC_UPDATE_CHECK} ${LIC_QT_MAJOR})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES)
 
+# The README of the packages, for host developers: what this package holds
+# and where, the first steps, where the reference is. Every path it names is
+# one of this package's (scripts/check-release.sh checks it); the source's
+# README.md is the maintainers'.
+if(WIN32)
+  set(lic_readme_fragment windows)
+  set(LIC_README_QT_VERSION ${Qt5Core_VERSION})
+  set(LIC_README_WINDOWS_DLLS "")
+  foreach(lic_dll IN LISTS LIC_WINDOWS_PLUGIN_DLL_NAMES)
+    if(lic_dll MATCHES "^\\$<TARGET_FILE_NAME:(.*)>$")
+      get_target_property(lic_dll ${CMAKE_MATCH_1} IMPORTED_LOCATION_RELEASE)
+      get_filename_component(lic_dll "${lic_dll}" NAME)
+    endif()
+    list(APPEND LIC_README_WINDOWS_DLLS "`${lic_dll}`")
+  endforeach()
+  list(JOIN LIC_README_WINDOWS_DLLS ", " LIC_README_WINDOWS_DLLS)
+  if(LIC_UPDATE_CHECK)
+    set(LIC_README_WINDOWS_AGAINST " against Qt ${Qt5Core_VERSION} (Core and Network, TLS through
+Windows' Schannel)")
+    set(LIC_README_WINDOWS_QT "A Windows host that uses Qt builds against the Qt whose DLLs this zip
+carries: the Qt kit of the release
+(`${lic_package_name}-${PROJECT_VERSION}-win64-qt-${Qt5Core_VERSION}-sdk.zip`), whose tools run
+on a Debian 12 machine that cross-builds with MinGW-w64
+(`apt-get install cmake g++-mingw-w64-x86-64-posix wine64`).")
+  else()
+    set(LIC_README_WINDOWS_AGAINST ", and use no Qt")
+    set(LIC_README_WINDOWS_QT "This build of the plug-in uses no Qt: a Windows host that uses Qt
+builds against a Qt 5.15 for MinGW-w64 of that kind, its own or the Qt kit of the release with
+the update check (`quellvantor-lic-${PROJECT_VERSION}-win64-qt-<Qt version>-sdk.zip`), on a
+Debian 12 machine that cross-builds with MinGW-w64
+(`apt-get install cmake g++-mingw-w64-x86-64-posix wine64`).")
+  endif()
+else()
+  set(lic_readme_fragment linux)
+  set(LIC_README_QT_VERSION "<Qt version>")
+endif()
+if(LIC_UPDATE_CHECK)
+  set(LIC_README_BUILD_NOTE "")
+  set(LIC_README_KIT_NOTE "- for Windows hosts, the Qt kit
+  `${lic_package_name}-${PROJECT_VERSION}-win64-qt-${LIC_README_QT_VERSION}-sdk.zip`:
+  the Qt whose DLLs the Windows zip carries, to build a host against;
+")
+else()
+  set(LIC_README_BUILD_NOTE "
+This build has no update check (-nocheck): phases 4 to 6 do nothing, it
+never contacts a server nor writes a file, and query 9 always answers \"\".
+")
+  set(LIC_README_KIT_NOTE "")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/doc/package-README-${lic_readme_fragment}.md.in
+  ${PROJECT_BINARY_DIR}/package-README-platform.md @ONLY)
+file(READ ${PROJECT_BINARY_DIR}/package-README-platform.md LIC_README_PLATFORM)
+configure_file(${PROJECT_SOURCE_DIR}/doc/package-README.md.in ${PROJECT_BINARY_DIR}/package-README/README.md @ONLY)
+
 set(lic_documents
-  ${PROJECT_SOURCE_DIR}/README.md
+  ${PROJECT_BINARY_DIR}/package-README/README.md
   ${PROJECT_SOURCE_DIR}/doc/host-reference.md
   ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES
@@ -213,6 +293,18 @@ install(EXPORT QuellvantorLicTargets NAMESPACE QuellvantorLic:: DESTINATION ${LI
 # Every file a host ships beside its program for the plug-in to load: the
 # plug-in and, on Windows, the DLLs it needs. The names of Qt's come from its
 # targets, so the file is completed at generate time.
+# The server a plug-in without the update check asks: none.
+if(LIC_UPDATE_CHECK)
+  set(LIC_PACKAGE_WEBSITE_ADDRESS "${WEBSITE_ADDRESS}")
+else()
+  set(LIC_PACKAGE_WEBSITE_ADDRESS "")
+endif()
+# Texts of the build settings, as CMake string contents.
+foreach(lic_name LIC_PACKAGE_WEBSITE_ADDRESS LIC_PINNED_CA_SUBJECTS LIC_PINNED_CA_SHA256)
+  string(REPLACE "\\" "\\\\" ${lic_name}_QUOTED "${${lic_name}}")
+  string(REPLACE "\"" "\\\"" ${lic_name}_QUOTED "${${lic_name}_QUOTED}")
+  string(REPLACE "$" "\\$" ${lic_name}_QUOTED "${${lic_name}_QUOTED}")
+endforeach()
 if(WIN32)
   set(LIC_INSTALL_RUNTIME_FILES ${lic_plugin_file} ${LIC_WINDOWS_PLUGIN_DLL_NAMES})
 else()
@@ -233,4 +325,11 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/QuellvantorLicConfigVersion.cmake
   CONTENT "${lic_version_check}${lic_qt_check}" @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/QuellvantorLicConfig.cmake
               ${PROJECT_BINARY_DIR}/QuellvantorLicConfigVersion.cmake
+              ${lic_debug_list_file}
         DESTINATION ${LIC_INSTALL_CMAKEDIR})
+
+# The Qt kit for MinGW hosts, beside the Windows zip (Qt 5's: the Windows
+# plug-in for Qt 6 is not packed yet).
+if(WIN32 AND LIC_QT_MAJOR EQUAL 5)
+  include(${CMAKE_CURRENT_LIST_DIR}/qt_kit.cmake)
+endif()

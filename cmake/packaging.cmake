@@ -12,25 +12,44 @@ endif()
 set(CPACK_PACKAGE_NAME ${LIC_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "${MAKER_NAME}")
-set(lic_description_common "With the header quellvantor_lic.h, the names the host
-library must export, a CMake package for hosts (QuellvantorLic) and a
-minimal host as an example.")
+# Lines of at most 80 characters, as Debian asks.
+set(lic_description_common "With the header quellvantor_lic.h, the names the host library must
+export, a CMake package for hosts (QuellvantorLic), a README for host
+developers and an example host that runs the update check.")
 if(LIC_UPDATE_CHECK)
+  # Each pinned CA with its SHA-256 fingerprint, on two lines: on one, it
+  # would run past 80 characters.
+  set(lic_description_trust "")
+  if(LIC_PINNED_CA_SUBJECTS)
+    set(lic_halves "")
+    foreach(lic_fingerprint IN LISTS LIC_PINNED_CA_SHA256)
+      string(SUBSTRING "${lic_fingerprint}" 0 47 lic_first)
+      string(SUBSTRING "${lic_fingerprint}" 48 -1 lic_second)
+      list(APPEND lic_halves "${lic_first}:\n${lic_second}")
+    endforeach()
+    lic_pinned_ca_lines(lic_description_trust "${LIC_PINNED_CA_SUBJECTS}" "${lic_halves}"
+      "Pinned CA: <subject>\nSHA-256 fingerprint <fingerprint>")
+    string(PREPEND lic_description_trust "\nIts HTTPS check trusts only these CA certificates:\n")
+  elseif(LIC_UPDATE_HTTPS)
+    set(lic_description_trust "\nIts HTTPS check trusts the system's root certificates.")
+  endif()
   set(CPACK_DEBIAN_PLUGIN_DESCRIPTION "identity and update-check plug-in for the Quellvantor host
-The shared library that the Quellvantor robot-simulation host loads
-at start-up: it gives the host its product identity and checks once a day
-for a newer version. ${lic_description_common}
+The shared library that the Quellvantor robot-simulation host loads at
+start-up: it gives the host its product identity and checks once a day for
+a newer version.
+${lic_description_common}
 
 This build asks for updates at
 ${lic_update_scheme}://${WEBSITE_ADDRESS}/lastQuellvantorVersion.txt
-(maker: ${MAKER_NAME}).")
+(maker: ${MAKER_NAME}).${lic_description_trust}")
 else()
   set(CPACK_DEBIAN_PLUGIN_DESCRIPTION "identity plug-in for the Quellvantor host, no update check
-The shared library that the Quellvantor robot-simulation host loads
-at start-up: it gives the host its product identity. ${lic_description_common}
+The shared library that the Quellvantor robot-simulation host loads at
+start-up: it gives the host its product identity.
+${lic_description_common}
 
-This build has no update check: it never contacts a server, writes no
-file and uses no Qt library (maker: ${MAKER_NAME}).")
+This build has no update check: it never contacts a server, writes no file
+and uses no Qt library (maker: ${MAKER_NAME}).")
   # The same files as the plug-in with the update check: one or the other.
   set(CPACK_DEBIAN_PLUGIN_PACKAGE_CONFLICTS ${lic_checking_package_name})
   set(CPACK_DEBIAN_PLUGIN_PACKAGE_REPLACES ${lic_checking_package_name})
@@ -57,7 +76,8 @@ The debug information of the plug-in of ${LIC_PACKAGE_NAME} ${PROJECT_VERSION},
 below /usr/lib/debug/.build-id/, where gdb finds it by the plug-in's
 build id.")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://${WEBSITE_ADDRESS}/")
+# The maker's site, with the scheme the update check asks.
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${lic_update_scheme}://${WEBSITE_ADDRESS}/")
 set(CPACK_PACKAGE_CONTACT "${LIC_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # File times: CPack takes SOURCE_DATE_EPOCH (the commit's time) when it is set.

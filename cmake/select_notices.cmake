@@ -1,13 +1,16 @@
-# lic_write_notices(<output> <source> <platform> <update check> <qt major>):
-# the notices of one package, from the complete THIRD-PARTY-NOTICES: its
-# opening lines, what this package carries, the numbered sections whose
-# Packages field names <platform> (Linux or Windows; "with the update check"
-# only where <update check> is true; "for Qt N" only where N is <qt major>)
-# and the lettered licence texts their Texts fields
+# lic_write_notices(<output> <source> <platform> <update check> <qt major>
+#                   [KIND <text>]):
+# the notices of one package, from the complete THIRD-PARTY-NOTICES (KIND
+# names a package that holds no plug-in, such as the Qt kit): its opening lines,
+# what this package carries, the numbered sections whose Packages field
+# names <platform> (Linux or Windows; "with the update check" only where
+# <update check> is true; "for Qt N" only where N is <qt major>) and the
+# lettered licence texts their Texts fields
 # name, with the plug-in's own (F) always. Numbers and letters stay those of
 # the complete file. The text is handled as one string, never as a list:
 # licence texts hold semicolons.
 function(lic_write_notices output source platform update_check qt_major)
+  cmake_parse_arguments(arg "" "KIND" "" ${ARGN})
   file(READ "${source}" text)
   string(FIND "${text}" "\nWHAT APPLIES TO WHICH PACKAGE\n" applies_at)
   string(FIND "${text}" "\nLICENCE TEXTS\n" index_at)
@@ -90,7 +93,10 @@ function(lic_write_notices output source platform update_check qt_major)
   if(NOT qt_major EQUAL 5)
     string(APPEND kind " for Qt ${qt_major} hosts")
   endif()
-  if(update_check)
+  if(arg_KIND)
+    set(kind "${arg_KIND}")
+    set(files "")
+  elseif(update_check)
     string(APPEND kind ", with the update check")
   else()
     string(APPEND kind ", without the update check (-nocheck)")

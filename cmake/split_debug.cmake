@@ -3,13 +3,15 @@
 # below LIC_DEBUG_DIR (laid out as LIC_LAYOUT says, cmake/debug_file_name.cmake),
 # from which the install step takes the debug package and the stripped
 # binaries their debug links. The folder is made anew, so it holds only the
-# current binaries' files. Then touches LIC_STAMP.
+# current binaries' files. Writes LIC_DEBUG_LIST, the CMake list of their
+# places below the prefix (LIC_DEBUG_INSTALL_DIR), then touches LIC_STAMP.
 include("${CMAKE_CURRENT_LIST_DIR}/debug_file_name.cmake")
 
 # The build passes the files with "|" between them.
 string(REPLACE "|" ";" LIC_FILES "${LIC_FILES}")
 file(REMOVE_RECURSE "${LIC_DEBUG_DIR}")
 file(MAKE_DIRECTORY "${LIC_DEBUG_DIR}")
+set(installed "")
 foreach(binary IN LISTS LIC_FILES)
   execute_process(COMMAND "${LIC_OBJDUMP}" -h "${binary}" OUTPUT_VARIABLE sections RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
@@ -37,5 +39,13 @@ foreach(binary IN LISTS LIC_FILES)
     message(FATAL_ERROR "Could not copy the debug information of ${binary}")
   endif()
   file(CHMOD "${debug_file}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  file(RELATIVE_PATH debug_name "${LIC_DEBUG_DIR}" "${debug_file}")
+  list(APPEND installed "${LIC_DEBUG_INSTALL_DIR}/${debug_name}")
 endforeach()
+# Where the debug package puts them, relative to the prefix: the CMake
+# package names those that are there (QuellvantorLic_DEBUG_FILES).
+list(TRANSFORM installed REPLACE "^\\./" "")
+file(WRITE "${LIC_DEBUG_LIST}.new" "set(_lic_debug_files \"${installed}\")\n")
+configure_file("${LIC_DEBUG_LIST}.new" "${LIC_DEBUG_LIST}" COPYONLY)
+file(REMOVE "${LIC_DEBUG_LIST}.new")
 file(TOUCH "${LIC_STAMP}")

@@ -6,7 +6,13 @@
 # the .zip's for Windows (SKIP_WINDOWS=1 leaves Windows out), completes a
 # check against a TLS server with a certificate from that CA, the version
 # file's text byte for byte, and fails one against a certificate from
-# another CA. The host, the server and the certificates come from the test
+# another CA, and one from a CA of another key under that CA's name, which
+# the host trusts (Linux: added to Qt's default configuration; Windows: a
+# system root, Wine's bundle bind-mounted in a mount namespace of the
+# check's own); and that the packages name the pinned CA, its subject and
+# SHA-256 fingerprint, where the build describes itself (BUILD-INFO, the
+# .deb's description, the CMake package, the DLL's version resource), and
+# https in the .deb's Homepage. The host, the server and the certificates come from the test
 # builds (BUILD_DIR, default build, and WINDOWS_BUILD_DIR, default
 # build-windows, whose Wine prefix it reuses), for LIC_QT_MAJOR's Qt.
 # Environment: JOBS, SKIP_WINDOWS, RELEASE_HTTPS_DIR (default
@@ -97,6 +103,39 @@ run_linux() { (cd "$hosts" && "$host" "$linux_plugin"); }
 check_with "Linux: the .tar.gz's plug-in completes a check with a certificate from that CA" valid "$newer" \
   "${host%/*}" run_linux
 check_with "Linux: it fails one with a certificate from another CA" foreign "$failed_text" "${host%/*}" run_linux
+run_linux_trusting_impostor() { (cd "$hosts" && "$host" --trust "$tls/impostor-ca.pem" "$linux_plugin"); }
+check_with "Linux: it fails one from a CA of another key under that CA's name, trusted by the host" impostor \
+  "$failed_text" "${host%/*}" run_linux_trusting_impostor
+
+# The pin as the build names it, against what openssl says of the CA file.
+pin_subject=$(openssl x509 -noout -subject -in "$tls/ca.pem" | sed 's/^subject=//')
+pin_sha256=$(openssl x509 -noout -fingerprint -sha256 -in "$tls/ca.pem" | sed 's/^[Ss][Hh][Aa]256 Fingerprint=//')
+. tests/release/verify.sh
+pin_in_build_info() {
+  grep -Fx "Pinned CA: $pin_subject; SHA-256 fingerprint $pin_sha256" "$unpacked"/quellvantor-lic-*-linux-*/share/doc/quellvantor-lic/BUILD-INFO
+}
+pin_in_description() {
+  local deb description
+  deb=$(echo "$dist"/quellvantor-lic_*.deb)
+  description=$(dpkg-deb -f "$deb" Description)
+  echo "$description"
+  grep -Fx " Pinned CA: $pin_subject" <<<"$description" &&
+    grep -Fx " SHA-256 fingerprint ${pin_sha256:0:47}:" <<<"$description" &&
+    grep -Fx " ${pin_sha256:48}" <<<"$description" &&
+    [ "$(dpkg-deb -f "$deb" Homepage)" = "https://$address/" ]
+}
+pin_in_cmake_package() {
+  local values
+  rm -rf "$check/variables"
+  values=$(cmake -S tests/release/package_variables -B "$check/variables" \
+    -DCMAKE_PREFIX_PATH="$(echo "$unpacked"/quellvantor-lic-*-linux-*)" \
+    -DCMAKE_LIBRARY_ARCHITECTURE="$(dpkg-architecture -qDEB_HOST_MULTIARCH)" 2>&1 | sed -n 's/^-- QuellvantorLic_//p')
+  echo "$values"
+  grep -Fx "PINNED_CA_SUBJECTS=$pin_subject" <<<"$values" && grep -Fx "PINNED_CA_SHA256=$pin_sha256" <<<"$values"
+}
+verify "BUILD-INFO names the pinned CA with its SHA-256 fingerprint" pin_in_build_info
+verify "so does the .deb's description, and its Homepage is https" pin_in_description
+verify "so does the CMake package (QuellvantorLic_PINNED_CA_SUBJECTS, _SHA256)" pin_in_cmake_package
 
 if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   cmake --build "$windows_build" -j "$jobs" --target lic_check_host stand_in_hosts -- --no-print-directory >/dev/null
@@ -113,6 +152,24 @@ if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
     "${windows_host%/*}" run_windows
   check_with "Windows: it fails one with a certificate from another CA" foreign "$failed_text" \
     "${windows_host%/*}" run_windows
+  # Wine takes the system's roots from /etc/ssl/certs.
+  run_windows_impostor_system_root() {
+    (cd "$windows_hosts" && unshare -m sh -c 'mount --bind "$0" /etc/ssl/certs && exec env WINEPREFIX="$1" WINEDEBUG=-all \
+      WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 "$2" "$3" </dev/null' \
+      "$tls/system-roots" "$wine_prefix" "$windows_host" "$windows_plugin")
+  }
+  check_with "Windows: it fails one from a CA of another key under that CA's name, a system root" impostor \
+    "$failed_text" "${windows_host%/*}" run_windows_impostor_system_root
+  pin_in_version_resource() {
+    local comments
+    x86_64-w64-mingw32-gcc-posix -O2 -Wall -o "$check/file_version.exe" tests/release/file_version.c -lversion
+    comments=$(cd "$unpacked/quellvantor-lic-$version-win64" && WINEPREFIX=$wine_prefix WINEDEBUG=-all \
+      WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 "$check/file_version.exe" quellvantorLic.dll </dev/null \
+      | tr -d '\r' | grep '^Comments: ')
+    echo "$comments"
+    [ "$comments" = "Comments: Asks https://$address/lastQuellvantorVersion.txt for updates. Pinned CA: $pin_subject, SHA-256 $pin_sha256." ]
+  }
+  verify "the DLL's version resource names the pinned CA with its SHA-256 fingerprint (Wine)" pin_in_version_resource
   WINEPREFIX=$wine_prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
 fi
 

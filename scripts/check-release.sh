@@ -8,7 +8,8 @@
 #   - each package's SBOM: well-formed CycloneDX 1.6, every file of the
 #     package with hashes that match it, valid SPDX licences and purls
 #     (tests/release/check_sbom.py);
-#   - the .debs: no lintian error; their files are the documented ones in
+#   - the .debs: lintian clean (without MAINTAINER: but for the documented
+#     malformed-contact); their files are the documented ones in
 #     their places; unpacked with dpkg -x into a fresh tree, the same files as
 #     the .tar.gz; the plug-in stripped and linked to its debug file, which
 #     lies by build id where gdb finds it and gives a source line, from the
@@ -16,19 +17,29 @@
 #     entry points alone, with its version and server in a string and no
 #     build folder; dependencies from dpkg-shlibdeps; the example host,
 #     built through find_package against the unpacked tree and the system's
-#     Qt, loads it and gets answers and the header's version;
+#     Qt, loads it, gets answers and the header's version, and completes an
+#     update check against its version server, with the notification of
+#     query 9; a crash inside the plug-in under gdb shows its source line
+#     from the source archive;
+#   - every path the shipped READMEs and reference name is in the package
+#     (tests/release/check_doc_paths.py); the CMake package's variables;
+#   - the source archive holds the tree's source files;
 #   - the .zip (SKIP_WINDOWS=1 leaves it out): its files; every DLL stripped,
 #     every DLL one imports either in the zip or Windows' own; the licence,
 #     and notices that name each bundled DLL and the Qt source it was built
 #     from; the version resource as Windows reads it, under Wine; the debug
-#     zip unpacked over it gives gdb a source line; the example host, built
-#     against the zip and the Qt prefix that `make windows-qt` prints and
-#     installed with QuellvantorLic_RUNTIME_FILES alone, runs under Wine; the
+#     zip unpacked over it gives gdb a source line, and a crash address of
+#     Wine's crash dump one of the plug-in's sources, shown from the source
+#     archive; the Qt kit: its files, DLLs the zip's own bytes, tools that
+#     run here, pkg-config and qmake relative to it; the example host, built
+#     from the zip and the kit alone and installed with
+#     QuellvantorLic_RUNTIME_FILES alone, completes a check under Wine; the
 #     detached Authenticode signature attaches to the other build's unsigned
 #     DLL and verifies against the throwaway CA;
 #   - the build without the update check: -nocheck in every name, and its
 #     description, BUILD-INFO, version string, configure line and notices
-#     say what it is and carry nothing it does not hold.
+#     say what it is and carry nothing it does not hold; its CMake package
+#     names no server; lintian reports its missing MAINTAINER alone.
 # Environment: JOBS, SKIP_WINDOWS, WINDOWS_BUILD_DIR (whose Wine prefix it
 # reuses), RELEASE_CHECK_DIR (scratch folder, default build-release-check).
 set -euo pipefail
@@ -46,19 +57,7 @@ export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 
 passed=0
 failed=0
-# verify <what> <command...>: one check, reported on a line of its own.
-verify() {
-  local what=$1
-  shift
-  if "$@" >"$check/last.log" 2>&1; then
-    passed=$((passed + 1))
-    echo "  ok    $what"
-  else
-    failed=$((failed + 1))
-    echo "  FAIL  $what"
-    sed 's/^/        /' "$check/last.log" | head -n 40
-  fi
-}
+. tests/release/verify.sh
 same_lines() { diff <(printf '%s\n' "$1") <(printf '%s\n' "$2"); }
 no_build_folder() {
   # Any file of the given ones that names either build's tree.
@@ -129,6 +128,21 @@ product name: Quellvantor Campus
 kind of robot.ttt: 1
 about title: About Quellvantor Campus
 about names the server: $address"
+# ... and the update check against version_server.py, through --proxy.
+newer_text="A new Quellvantor version is available for download: Quellvantor V4.1.0
+
+Main changes in that version:
+Faster dynamics
+New scene browser
+
+Please visit $address to download the last Quellvantor version."
+host_session="$host_answers
+Checking for an updated Quellvantor version...
+$newer_text
+update notification (query 9):
+$newer_text"
+src_name=quellvantor-lic-$version
+source_archive=quellvantor-lic-$version-source.tar.gz
 
 echo "Reproducible, with checksums and signatures:"
 # The signatures are the signed build's alone: neither reproducible nor
@@ -174,11 +188,20 @@ for package in $(cd "$check/a" && ls | grep -E '\.(deb|tar\.gz|zip)$'); do
 done
 
 echo "The .debs:"
-verify "lintian reports no error" lintian --fail-on error "$check/a/$deb" "$check/a/$dbgsym"
+# lintian_only <tag allowed or none> <.deb...>: lintian names no other tag.
+lintian_only() {
+  local allowed=$1 tags
+  shift
+  tags=$(lintian "$@" 2>/dev/null | grep -E '^[A-Z]: ' || true)
+  echo "$tags"
+  ! grep -vE "^[A-Z]: [^ ]+: $allowed( |\$)" <<<"$tags" | grep -q .
+}
+verify "lintian reports nothing (MAINTAINER given)" lintian_only none "$check/a/$deb" "$check/a/$dbgsym"
 deb_files="./usr/include/quellvantor_lic.h
 ./usr/include/quellvantor_lic_version.h
 ./usr/lib/$multiarch/cmake/QuellvantorLic/QuellvantorLicConfig.cmake
 ./usr/lib/$multiarch/cmake/QuellvantorLic/QuellvantorLicConfigVersion.cmake
+./usr/lib/$multiarch/cmake/QuellvantorLic/QuellvantorLicDebugFiles.cmake
 ./usr/lib/$multiarch/cmake/QuellvantorLic/QuellvantorLicTargets.cmake
 ./usr/lib/$multiarch/quellvantor/libquellvantorLic.so
 ./usr/share/doc/quellvantor-lic/BUILD-INFO
@@ -199,6 +222,8 @@ verify "the -dbgsym package holds the debug file by build id, its licence, notic
 ./usr/share/doc/quellvantor-lic-dbgsym/changelog.gz
 ./usr/share/doc/quellvantor-lic-dbgsym/copyright" "$(deb_listing "$check/a/$dbgsym")"
 verify "its description names the server" sh -c "dpkg-deb -f '$check/a/$deb' Description | grep -F '$scheme://$address/'"
+verify "its Homepage has the scheme the build asks" \
+  same_lines "Homepage: $scheme://$address/" "$(dpkg-deb -f "$check/a/$deb" Homepage | sed 's/^/Homepage: /')"
 verify "depends on the system's Qt Core and Network (dpkg-shlibdeps)" \
   sh -c "dpkg-deb -f '$check/a/$deb' Depends | grep -E 'libqt5core5a.*libqt5network5'"
 verify "the -dbgsym package depends on exactly its plug-in's version" \
@@ -238,12 +263,36 @@ verify "gdb finds one from the .tar.gz's prefix, by build id, wherever it is unp
   gdb_line "$prefix/lib/$multiarch/quellvantor/libquellvantorLic.so" -iex "set debug-file-directory $prefix/lib/debug"
 verify "it exports exactly the entry points" \
   tests/frame/exported_symbols.sh "$plugin" tests/frame/exported_symbols.txt nm -D --defined-only
+# Qt's TLS names, mangled: a host's Qt built without TLS loads a plug-in
+# that imports none.
+tls_names='QSsl|QNetworkReply9encrypted'
+if [ "$scheme" = https ]; then tls_parts=present; else tls_parts=absent; fi
+verify "it imports Qt's TLS names only if it asks over HTTPS ($scheme: $tls_parts)" \
+  tests/frame/library_parts.sh "$plugin" "$tls_parts" "$tls_names" nm -D --undefined-only
 verify "strings finds its version and server" sh -c "strings -a '$plugin' | grep -Fx '$ident'"
 verify "BUILD-INFO names the server" grep -Fx "Update server: $scheme://$address/lastQuellvantorVersion.txt" \
   "$root/usr/share/doc/quellvantor-lic/BUILD-INFO"
 objcopy --decompress-debug-sections "$debug" "$check/plain.debug"
 verify "no build folder in the installed files or the debug information" \
   no_build_folder -r "$root" "$check/plain.debug"
+
+# version_server <port> <version_server.py>: starts the example's server on
+# 127.0.0.1:<port> (stopped with stop_version_server), waits until it listens.
+version_server() {
+  python3 "$2" --port "$1" 2>"$check/version-server-$1.log" &
+  version_server_pid=$!
+  local tries=0
+  until grep -q "serving" "$check/version-server-$1.log"; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 50 ] || { cat "$check/version-server-$1.log"; return 1; }
+    sleep 0.1
+  done
+}
+stop_version_server() {
+  [ -z "${version_server_pid:-}" ] || kill "$version_server_pid" 2>/dev/null || true
+  wait "${version_server_pid:-}" 2>/dev/null || true
+  version_server_pid=
+}
 
 run_linux_host() {
   cmake -S "$root/usr/share/doc/quellvantor-lic/examples/host" -B "$check/host-linux" \
@@ -252,24 +301,99 @@ run_linux_host() {
   cmake --build "$check/host-linux" -j "${JOBS:-4}" -- --no-print-directory >>"$check/host-linux.log"
   mkdir "$check/run-linux"
   cp "$check/host-linux/quellvantor.dll" "$check/run-linux/"
-  local answers
-  answers=$(cd "$check/run-linux" && "$check/host-linux/release_host")
-  same_lines "$host_answers" "$answers"
+  # As the package's README says: its server, reached as the host's proxy;
+  # the user's state file in a folder of this run's own.
+  version_server 29461 "$root/usr/share/doc/quellvantor-lic/examples/host/version_server.py" || return 1
+  local answers status=0
+  answers=$(cd "$check/run-linux" && XDG_DATA_HOME=$check/run-linux/data \
+    "$check/host-linux/release_host" --proxy 127.0.0.1:29461) || status=$?
+  stop_version_server
+  cat "$check/version-server-29461.log"
+  same_lines "$host_session" "$answers" && [ "$status" -eq 0 ] &&
+    grep -F "GET http://$address/lastQuellvantorVersion.txt?a=" "$check/version-server-29461.log"
 }
-verify "the example host, built through find_package against the unpacked .deb alone, loads the plug-in and gets its answers" \
+verify "the example host, built through find_package against the unpacked .deb alone, gets its answers and completes an update check against its version server, query 9 handing over the notification" \
   run_linux_host
+
+# The source archive, unpacked where gdb is told the sources are.
+sources=$check/sources
+mkdir -p "$sources"
+tar -xzf "$check/a/$source_archive" -C "$sources"
+source_files_match() {
+  same_lines "$(git ls-files --cached --others --exclude-standard | while read -r f; do [ ! -e "$f" ] || echo "$f"; done | sort)" \
+    "$(tar -tzf "$check/a/$source_archive" | sed "s,^$src_name/,," | sort)"
+}
+verify "the source archive holds the tree's source files, under $src_name/" source_files_match
+
+# shows_source <frame> <binary> [gdb options...]: for a frame's place in
+# the plug-in's sources as the debug information names it
+# ("/usr/src/<source>/<file>:<line>"), gdb with set substitute-path prints
+# that line of the source archive as the source holds it.
+shows_source() {
+  local frame=$1 binary=$2 file line text out
+  shift 2
+  [ -n "$frame" ] || { echo "no frame with a line of the plug-in's own sources"; return 1; }
+  file=$(sed -E "s,^ ?(at )?/usr/src/$src_name/([^:]+):([0-9]+).*,\2," <<<"$frame")
+  line=$(sed -E "s,^.*:([0-9]+).*$,\1," <<<"$frame")
+  out=$(gdb -nx -batch "$@" -iex "set substitute-path /usr/src/$src_name $sources/$src_name" \
+    -ex "list $file:$line,$line" "$binary" 2>&1)
+  echo "$out"
+  text=$(sed -n "${line}p" "$sources/$src_name/$file")
+  [ -n "$text" ] && grep -qxF "$line	$text" <<<"$out" && ! grep -q "No such file" <<<"$out"
+}
+gcc -O2 -Wall -o "$check/crash_host" tests/release/crash_host.c -ldl
+linux_crash_shows_source() {
+  local out
+  out=$(gdb -nx -batch -iex "set debug-file-directory $root/usr/lib/debug" -ex run -ex bt \
+    --args "$check/crash_host" "$plugin" 2>&1)
+  echo "$out"
+  # The innermost frame in the plug-in's own sources.
+  shows_source "$(grep -oE " at /usr/src/$src_name/[^:]+:[0-9]+$" <<<"$out" | head -n 1)" "$plugin" \
+    -iex "set debug-file-directory $root/usr/lib/debug"
+}
+verify "a crash inside the plug-in: gdb names its frame's source line and, with set substitute-path, shows it from the source archive" \
+  linux_crash_shows_source
+
+# package_variables <prefix>: what find_package(QuellvantorLic) gives a host.
+package_variables() {
+  rm -rf "$check/variables"
+  cmake -S tests/release/package_variables -B "$check/variables" -DCMAKE_PREFIX_PATH="$1" \
+    -DCMAKE_LIBRARY_ARCHITECTURE="$multiarch" 2>&1 \
+    | sed -n 's/^-- QuellvantorLic_//p'
+}
+linux_variables() {
+  local values
+  values=$(package_variables "$root/usr")
+  echo "$values"
+  grep -Fx "WEBSITE_ADDRESS=$address" <<<"$values" && grep -Fx "UPDATE_CHECK=ON" <<<"$values" &&
+    grep -Fx "PINNED_CA_SUBJECTS=" <<<"$values" &&
+    grep -Fx "DEBUG_FILES=$root/usr/lib/debug/.build-id/$(readelf -n "$plugin" | sed -n 's/.*Build ID: \(..\)\(.*\)/\1\/\2/p').debug" <<<"$values"
+}
+verify "the CMake package names the server, no pinned CA, and the debug file the -dbgsym package installed" linux_variables
+
+echo "The documents' paths:"
+verify "every path the .deb's README and reference name is in the .debs" \
+  python3 tests/release/check_doc_paths.py "$root/usr" "$root/usr/share/doc/quellvantor-lic/README.md" \
+  "$root/usr/share/doc/quellvantor-lic/host-reference.md"
+verify "every path the .tar.gz's README and reference name is in the .tar.gz" \
+  python3 tests/release/check_doc_paths.py "$prefix" "$prefix/share/doc/quellvantor-lic/README.md" \
+  "$prefix/share/doc/quellvantor-lic/host-reference.md"
+verify "the README is the host developers', not the source tree's" \
+  sh -c "grep -Fx '# Quellvantor identity-and-update plug-in $version, for host developers' '$root/usr/share/doc/quellvantor-lic/README.md' && ! grep -F 'make demo' '$root/usr/share/doc/quellvantor-lic/README.md'"
 
 nocheck=$check/nocheck
 nocheck_deb=quellvantor-lic-nocheck_${version}_$arch.deb
 nocheck_zip=quellvantor-lic-nocheck-$version-win64
 nocheck_packages="$nocheck_deb
 quellvantor-lic-nocheck-dbgsym_${version}_$arch.deb
-quellvantor-lic-nocheck-$version-linux-$(uname -m).tar.gz"
+quellvantor-lic-nocheck-$version-linux-$(uname -m).tar.gz
+quellvantor-lic-nocheck-$version-source.tar.gz"
 [ "${SKIP_WINDOWS:-0}" = 1 ] || nocheck_packages+="
 $nocheck_zip.zip
 $nocheck_zip-debug.zip"
 nocheck_root=$check/nocheck-root
 dpkg -x "$nocheck/$nocheck_deb" "$nocheck_root"
+dpkg -x "$nocheck/quellvantor-lic-nocheck-dbgsym_${version}_$arch.deb" "$nocheck_root"
 nocheck_plugin=$nocheck_root/usr/lib/$multiarch/quellvantor/libquellvantorLic.so
 nocheck_doc=$nocheck_root/usr/share/doc/quellvantor-lic-nocheck
 echo "Without the update check:"
@@ -295,6 +419,17 @@ verify "BUILD-INFO says it has no update check" \
 Update server: none, no update check (the plug-in never contacts a server)" "$(head -n 2 "$nocheck_doc/BUILD-INFO")"
 verify "strings finds the version string saying so, and no server" \
   sh -c "strings -a '$nocheck_plugin' | grep -Fx 'quellvantorLic $version, no update check' && ! strings -a '$nocheck_plugin' | grep -F 'lastQuellvantorVersion.txt'"
+verify "lintian reports nothing but the documented malformed-contact (no MAINTAINER)" \
+  lintian_only malformed-contact "$nocheck/$nocheck_deb" "$nocheck/quellvantor-lic-nocheck-dbgsym_${version}_$arch.deb"
+nocheck_variables() {
+  local values
+  values=$(package_variables "$nocheck_root/usr")
+  echo "$values"
+  grep -Fx "WEBSITE_ADDRESS=" <<<"$values" && grep -Fx "UPDATE_CHECK=OFF" <<<"$values"
+}
+verify "its CMake package names no server" nocheck_variables
+verify "every path its README and reference name is in its .deb" \
+  python3 tests/release/check_doc_paths.py "$nocheck_root/usr" "$nocheck_doc/README.md" "$nocheck_doc/host-reference.md"
 verify "its notices carry no section of what it does not hold" \
   sh -c "grep -F 'It holds no software of others: no section applies.' '$nocheck_doc/THIRD-PARTY-NOTICES' && ! grep -E '^[0-9]+\. |Qt5Core\.dll|Boost' '$nocheck_doc/THIRD-PARTY-NOTICES'"
 
@@ -316,6 +451,7 @@ README.md
 THIRD-PARTY-NOTICES
 cmake/QuellvantorLicConfig.cmake
 cmake/QuellvantorLicConfigVersion.cmake
+cmake/QuellvantorLicDebugFiles.cmake
 cmake/QuellvantorLicTargets.cmake
 $(cd examples && ls host | sed 's,^,examples/host/,')
 host-names.txt
@@ -366,6 +502,8 @@ $dlls"
     done
   }
   verify "the notices name every bundled DLL and the Qt source ($qt_source)" notices_cover
+  verify "the DLL imports Qt's TLS names only if it asks over HTTPS ($scheme: $tls_parts)" \
+    tests/frame/library_parts.sh "$bundle/quellvantorLic.dll" "$tls_parts" "$tls_names" $objdump -p
   verify "strings finds the DLL's version and server" sh -c "strings -a '$bundle/quellvantorLic.dll' | grep -Fx '$ident'"
   verify "no build folder in the zip's files" no_build_folder -r "$bundle"
 
@@ -382,6 +520,19 @@ libwinpthread-1.dll.debug
 quellvantorLic.dll.debug" "$(unzip -Z1 "$check/a/$zip-debug.zip" | sed 's,^[^/]*/,,' | sort)"
   verify "unpacked over the zip, it gives gdb a source line for licPlugin_init" \
     gdb_line "$debug_bundle/quellvantorLic.dll"
+
+  verify "every path the zip's README and reference name is in the zip" \
+    python3 tests/release/check_doc_paths.py "$bundle" "$bundle/README.md" "$bundle/host-reference.md"
+  windows_variables() {
+    local values
+    values=$(package_variables "$bundle")
+    echo "$values"
+    grep -Fx "WEBSITE_ADDRESS=$address" <<<"$values" && grep -Fx "DEBUG_FILES=" <<<"$values" || return 1
+    values=$(package_variables "$debug_bundle")
+    echo "$values"
+    grep -Fx "DEBUG_FILES=$(for f in quellvantorLic libstdc++-6 libgcc_s_seh-1 libwinpthread-1; do printf '%s;' "$debug_bundle/$f.dll.debug"; done | sed 's/;$//')" <<<"$values"
+  }
+  verify "the CMake package lists no debug file until the debug zip is unpacked over the zip, then each" windows_variables
 
   wine_prefix=${WINDOWS_BUILD_DIR:-build-windows}/wine
   [ -d "$wine_prefix" ] || wine_prefix=$check/wine
@@ -407,16 +558,54 @@ Comments: $3" "$fields"
     version_resource "$bundle" "Quellvantor identity and update plug-in" \
     "Asks $scheme://$address/lastQuellvantorVersion.txt for updates."
 
+  echo "The Qt kit:"
+  qt_version=$(sed -n 's/^Against: Qt \([0-9.]*\),.*/\1/p' "$bundle/BUILD-INFO")
+  kit=quellvantor-lic-$version-win64-qt-$qt_version-sdk
+  kit_root=$check/kit/$kit
+  verify "the release has a Qt kit for the zip's Qt ($qt_version), named for it" test -f "$check/a/$kit.zip"
+  mkdir -p "$check/kit"
+  unzip -q "$check/a/$kit.zip" -d "$check/kit"
+  kit_holds() {
+    local f missing=0
+    for f in README.md BUILD-INFO THIRD-PARTY-NOTICES bin/moc bin/rcc bin/qmake bin/Qt5Core.dll bin/Qt5Network.dll \
+      include/QtCore/QObject include/QtNetwork/QNetworkAccessManager lib/libQt5Core.a lib/libQt5Network.a \
+      lib/libqtmain.a lib/cmake/Qt5/Qt5Config.cmake lib/cmake/Qt5Core/Qt5CoreConfig.cmake \
+      lib/cmake/Qt5Network/Qt5NetworkConfig.cmake lib/pkgconfig/Qt5Core.pc mkspecs/win32-g++/qmake.conf \
+      mkspecs/qconfig.pri; do
+      [ -e "$kit_root/$f" ] || { echo "no $f"; missing=1; }
+    done
+    # Nothing of what the zip's DLLs are not: no Qt Test, no Qt build's own.
+    ! find "$kit_root" -name 'Qt5Test*' -o -name 'QtTest' -o -name '*Bootstrap*' -o -name 'qt_lib_testlib*' \
+      -o -iname '*zlib*' | grep . &&
+      [ "$missing" -eq 0 ]
+  }
+  verify "it holds the headers, import libraries, CMake packages, pkg-config files, mkspecs and tools of Qt Core and Network, and no other module" kit_holds
+  kit_dlls_same() { cmp "$kit_root/bin/Qt5Core.dll" "$bundle/Qt5Core.dll" && cmp "$kit_root/bin/Qt5Network.dll" "$bundle/Qt5Network.dll"; }
+  verify "its Qt5Core.dll and Qt5Network.dll are the zip's, byte for byte" kit_dlls_same
+  kit_source() {
+    grep -F "qtbase-opensource-src $qt_source" "$kit_root/BUILD-INFO" &&
+      same_lines "Configure: ./configure -prefix <prefix> $(scripts/windows-qt.sh --configure-options | tr '\n' ' ' | sed 's/ $//')" \
+        "$(grep '^Configure: ' "$kit_root/BUILD-INFO")" &&
+      grep -F "qtbase-opensource-src $qt_source" "$kit_root/THIRD-PARTY-NOTICES" &&
+      grep -F "GPL-3.0-only WITH Qt-GPL-exception-1.0" "$kit_root/THIRD-PARTY-NOTICES" &&
+      grep -F "GNU LESSER GENERAL PUBLIC LICENSE" "$kit_root/THIRD-PARTY-NOTICES"
+  }
+  verify "its BUILD-INFO and notices name Debian's source version, the configure line and the licences" kit_source
+  kit_tools_run() {
+    "$kit_root/bin/moc" -v && "$kit_root/bin/rcc" -v &&
+      same_lines "$kit_root" "$("$kit_root/bin/qmake" -query QT_INSTALL_PREFIX)" &&
+      same_lines "$kit_root/include" "$(PKG_CONFIG_LIBDIR=$kit_root/lib/pkgconfig pkg-config --variable=includedir Qt5Core | xargs realpath)"
+  }
+  verify "its tools run here, and qmake and pkg-config name the kit where it is unpacked" kit_tools_run
+  verify "every path its README names is in the kit" python3 tests/release/check_doc_paths.py "$kit_root" "$kit_root/README.md"
+
   run_windows_host() {
-    # As a host developer: the Qt the plug-in's DLLs come from, as make
-    # prints it, and the unpacked zip.
-    local qt_prefix
-    qt_prefix=$(make --no-print-directory windows-qt | tail -n 1)
-    [ -f "$qt_prefix/lib/cmake/Qt5/Qt5Config.cmake" ] || { echo "make windows-qt printed no Qt prefix: $qt_prefix"; return 1; }
+    # As a host developer with the release alone: the zip and the Qt kit.
     cmake -S "$bundle/examples/host" -B "$check/host-windows" -DCMAKE_SYSTEM_NAME=Windows \
       -DCMAKE_C_COMPILER=x86_64-w64-mingw32-gcc-posix -DCMAKE_CXX_COMPILER=x86_64-w64-mingw32-g++-posix \
-      -DCMAKE_PREFIX_PATH="$bundle;$qt_prefix" >"$check/host-windows.log"
+      -DCMAKE_PREFIX_PATH="$bundle;$kit_root" >"$check/host-windows.log"
     grep -F "QuellvantorLic $version: $bundle/quellvantorLic.dll" "$check/host-windows.log"
+    grep -Fx "Qt5Core_DIR:PATH=$kit_root/lib/cmake/Qt5Core" "$check/host-windows/CMakeCache.txt"
     cmake --build "$check/host-windows" -j "${JOBS:-4}" -- --no-print-directory >>"$check/host-windows.log"
     cmake --install "$check/host-windows" --prefix "$check/install-windows" >>"$check/host-windows.log"
     # The program's folder holds the host's two files and the runtime files
@@ -424,12 +613,37 @@ Comments: $3" "$fields"
     same_lines "$(sort <<<"quellvantor.dll
 release_host.exe
 $dlls")" "$(ls "$check/install-windows/bin")" || return 1
-    local answers
-    answers=$(cd "$check/install-windows/bin" && wine release_host.exe | tr -d '\r')
-    same_lines "$host_answers" "$answers"
+    # A state file of an earlier run in the Wine prefix's user folder would
+    # make the check not due.
+    rm -f "$wine_prefix"/drive_c/users/*/AppData/Local/Quellvantor/updtChck.dat
+    version_server 29462 "$bundle/examples/host/version_server.py" || return 1
+    local answers status=0
+    answers=$(cd "$check/install-windows/bin" && wine release_host.exe --proxy 127.0.0.1:29462 | tr -d '\r') || status=$?
+    stop_version_server
+    cat "$check/version-server-29462.log"
+    same_lines "$host_session" "$answers" && [ "$status" -eq 0 ]
   }
-  verify "the example host, built against the zip and make windows-qt's Qt and installed with QuellvantorLic_RUNTIME_FILES alone, runs under Wine" \
+  verify "the example host, built from the zip and the Qt kit alone and installed with QuellvantorLic_RUNTIME_FILES alone, completes an update check under Wine" \
     run_windows_host
+
+  windows_crash_shows_source() {
+    local out offset base address chain
+    x86_64-w64-mingw32-gcc-posix -O2 -Wall -o "$debug_bundle/crash_host.exe" tests/release/crash_host.c
+    out=$(cd "$debug_bundle" && wine crash_host.exe quellvantorLic.dll 2>&1 | tr -d '\r')
+    rm -f "$debug_bundle/crash_host.exe"
+    offset=$(grep -oE "in quellvantorlic \(\+0x[0-9a-f]+\)" <<<"$out" | head -n 1 | grep -oE "0x[0-9a-f]+")
+    [ -n "$offset" ] || { echo "$out" | head -n 40; echo "Wine named no frame of quellvantorlic"; return 1; }
+    base=$($objdump -p "$debug_bundle/quellvantorLic.dll" | awk '/^ImageBase/ { print "0x" $2 }')
+    # A frame above the first: its address is where the call returns.
+    address=$(printf '0x%x' $((base + offset - 1)))
+    echo "Wine: quellvantorlic (+$offset); ImageBase $base; address $address"
+    gdb -nx -batch -ex "info line *($base + $offset - 1)" "$debug_bundle/quellvantorLic.dll" 2>&1 | grep -E '^Line [0-9]+ of "' || return 1
+    chain=$(x86_64-w64-mingw32-addr2line -i -e "$debug_bundle/quellvantorLic.dll" "$address")
+    echo "$chain"
+    shows_source "$(grep -E "^/usr/src/$src_name/[^:]+:[0-9]+" <<<"$chain" | head -n 1)" "$debug_bundle/quellvantorLic.dll"
+  }
+  verify "a crash address of Wine's crash dump: image base plus offset gives gdb a line, addr2line the plug-in's own, and set substitute-path shows it from the source archive" \
+    windows_crash_shows_source
 
   signature=$check/a/$zip.quellvantorLic.dll.sig
   authenticode_attaches() {
@@ -449,6 +663,8 @@ $dlls")" "$(ls "$check/install-windows/bin")" || return 1
     sh -c "! ls '$nocheck_bundle' | grep -E 'Qt5|zlib1' && ! grep -E 'Qt5Core\.dll|Qt5Network\.dll|zlib1\.dll' '$nocheck_bundle/THIRD-PARTY-NOTICES' && grep -F 'libwinpthread-1.dll' '$nocheck_bundle/THIRD-PARTY-NOTICES'"
   verify "its comment says it has no update check" \
     sh -c "unzip -z '$nocheck/$nocheck_zip.zip' | grep -Fx 'quellvantorLic $version, no update check'" 
+  verify "every path its README and reference name is in its zip" \
+    python3 tests/release/check_doc_paths.py "$nocheck_bundle" "$nocheck_bundle/README.md" "$nocheck_bundle/host-reference.md"
   verify "Windows reads the version resource without a server (Wine)" \
     version_resource "$nocheck_bundle" "Quellvantor identity plug-in, no update check" \
     "No update check: never contacts a server."

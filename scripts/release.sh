@@ -5,6 +5,9 @@
 #   quellvantor-lic-<version>-linux-x86_64.tar.gz     the files of both, under one folder
 #   quellvantor-lic-<version>-win64.zip               Windows: the DLL and the DLLs it needs
 #   quellvantor-lic-<version>-win64-debug.zip         each DLL's debug file, to unpack beside it
+#   quellvantor-lic-<version>-win64-qt-<Qt>-sdk.zip   the Qt kit: the Qt of the .zip, to build
+#                                                     Windows hosts against
+#   quellvantor-lic-<version>-source.tar.gz           the source the packages are built from
 #   <each package>.cdx.json                           its SBOM (CycloneDX 1.6)
 #   SHA256SUMS                                        the checksums of all of these
 # each from the install rules (cmake/install_rules.cmake) of a release build
@@ -32,8 +35,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # dpkg-dev: dpkg-shlibdeps; file: how CPack finds the binaries to give it;
-# python3: the SBOMs; gnupg and osslsigncode only when asked to sign.
-tools=(dpkg-dev file zip unzip python3)
+# python3: the SBOMs; git: the source archive's files; gnupg and
+# osslsigncode only when asked to sign.
+tools=(dpkg-dev file zip unzip python3 git)
 [ -z "${SIGN_KEY:-}" ] || tools+=(gnupg)
 [ -z "${AUTHENTICODE_P12:-}" ] || tools+=(osslsigncode)
 scripts/deps.sh "${tools[@]}"
@@ -96,9 +100,27 @@ zip_folder() {
   (cd "$1" && find "$2" -type f | sort | zip -X -D -9 -q "$3" -@)
 }
 
-# sbom <package file> <unpacked package>: <package file>.cdx.json.
+# sbom <package file> <unpacked package> [source]: <package file>.cdx.json.
 sbom() {
-  python3 scripts/sbom.py "$1" "$2" "$1.cdx.json" "$package_name" "$version"
+  python3 scripts/sbom.py "$1" "$2" "$1.cdx.json" "$package_name" "$version" ${3:+"$3"}
+}
+
+# The source's files, NUL-separated: the tracked ones and the new ones not
+# ignored, as a clone of the commit with the changes not yet committed would
+# hold them; in a tree that is no clone (an unpacked source archive), every
+# file its .gitignore does not exclude.
+source_files() {
+  local empty
+  if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$PWD" ]; then
+    git ls-files -z --cached --others --exclude-standard
+  else
+    empty=$(mktemp -d)
+    git init -q --bare "$empty"
+    git --git-dir="$empty" --work-tree=. ls-files -z --others --exclude-standard
+    rm -rf "$empty"
+  fi | while IFS= read -r -d '' file; do
+    [ ! -e "$file" ] || printf '%s\0' "$file"
+  done
 }
 
 linux=$builds
@@ -126,6 +148,20 @@ packages+=("$name.tar.gz")
 plugin_sizes="Linux plug-in: $(stat -c %s "$linux/plugin/libquellvantorLic.so") bytes built,"
 plugin_sizes+=" $(stat -c %s "$staged/$name/lib/"*/quellvantor$qt_suffix/libquellvantorLic.so) stripped"
 
+# The source under the folder its debug information names
+# (/usr/src/quellvantor-lic-<version>, CMakeLists.txt), sorted, with the
+# commit's time and plain modes, so that any builder makes the same bytes.
+source_name=$package_name-$version-source
+source_folder=quellvantor-lic-$version
+source_files | tar --null -T - --transform "s,^,$source_folder/," --sort=name --format=gnu \
+  --owner=0 --group=0 --numeric-owner --mode='u+rw,go-w,a+rX' --mtime="@$SOURCE_DATE_EPOCH" -cf - \
+  | gzip -9 -n >"$out/$source_name.tar.gz"
+rm -rf "$linux/source-stage"
+mkdir -p "$linux/source-stage"
+tar -xzf "$out/$source_name.tar.gz" -C "$linux/source-stage"
+sbom "$out/$source_name.tar.gz" "$linux/source-stage/$source_folder" source
+packages+=("$source_name.tar.gz")
+
 # The Windows plug-in for Qt 6 is built and tested (make test), but not yet
 # packed: its Qt needs its TLS plug-in in a folder of its own beside the
 # host's program, and its DLLs' notices are not written.
@@ -152,6 +188,14 @@ if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   zip_folder "$debug_staged" "$name" "$out/$name-debug.zip"
   sbom "$out/$name-debug.zip" "$debug_staged/$name"
   packages+=("$name-debug.zip")
+  # The Qt kit, for a Qt of scripts/windows-qt.sh's (cmake/qt_kit.cmake).
+  if [ "$(cache_value "$windows" LIC_QT_KIT)" = ON ]; then
+    kit=$(cache_value "$windows" LIC_QT_KIT_NAME)
+    kit_staged=$(stage "$windows" "$kit" qtkit)
+    zip_folder "$kit_staged" "$kit" "$out/$kit.zip"
+    sbom "$out/$kit.zip" "$kit_staged/$kit"
+    packages+=("$kit.zip")
+  fi
   plugin_sizes+=$'\n'"Windows DLL: $(stat -c %s "$windows/plugin/quellvantorLic.dll") bytes built,"
   plugin_sizes+=" $(stat -c %s "$staged/$name/quellvantorLic.dll") stripped"
 

@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Writes the CycloneDX 1.6 SBOM of one release package (scripts/release.sh).
 
-    sbom.py <package file> <unpacked package> <output> <name> <version>
+    sbom.py <package file> <unpacked package> <output> <name> <version> [source]
 
 Every regular file of the unpacked package is a component of type "file"
 with its SHA-256 and SHA-512. What comes from others is read from the
 package's own THIRD-PARTY-NOTICES, the fields at the top of each numbered
 section: a library component per section, holding the files it names (or,
 for what is compiled into the plug-in, nested in the plug-in's file), and
-the copies embedded in a DLL nested in that DLL's file. The rest is the
-plug-in's own, under its MIT licence.
+the copies embedded in a DLL nested in that DLL's file. A Files entry with a
+"/" names a path in the package, one that ends in "/" every file below it.
+The rest is the plug-in's own, under its MIT licence: for the source archive
+("source"), which holds nothing of others, all of it.
 
 Reproducible: the timestamp is SOURCE_DATE_EPOCH, the serial number a UUID
 made from the SHA-256 of the rest of the document.
@@ -89,6 +91,7 @@ def file_component(root, path):
 
 def main():
     package, root, output, name, version = sys.argv[1:6]
+    source = sys.argv[6:7] == ["source"]
     epoch = int(os.environ["SOURCE_DATE_EPOCH"])
     paths = sorted(os.path.relpath(os.path.join(folder, file), root)
                    for folder, _, files in os.walk(root) for file in files
@@ -99,7 +102,7 @@ def main():
     if not notices:
         sys.exit("sbom.py: %s holds no THIRD-PARTY-NOTICES" % package)
     with open(os.path.join(root, notices[0]), encoding="utf-8") as stream:
-        sections = notices_sections(stream.read())
+        sections = [] if source else notices_sections(stream.read())
 
     files = {p: file_component(root, p) for p in paths}
     by_name = {}
@@ -119,10 +122,16 @@ def main():
             library["version"] = section["Version"]
         if section.get("Debian"):
             library["purl"] = purl(section["Debian"])
-        named = [n for n in section["Files"].split() if n.endswith(".dll")]
+        named = [n for n in section["Files"].split() if n.endswith(".dll") or "/" in n]
         nested = []
         for file_name in named:
-            for p in by_name.get(file_name, []) + by_name.get(file_name + ".debug", []):
+            if "/" in file_name:
+                matches = [p for p in paths if p == file_name or (file_name.endswith("/") and p.startswith(file_name))]
+            else:
+                matches = by_name.get(file_name, []) + by_name.get(file_name + ".debug", [])
+            for p in matches:
+                if p in taken:
+                    continue
                 component = files[p]
                 component["licenses"] = [{"expression": section["Licence"]}]
                 nested.append(component)

@@ -46,10 +46,12 @@ cmake --build "$qt6_build" -j "$jobs"
 suite_run "Linux, Qt 6" "$qt6_build/ctest.log" -- ctest --test-dir "$qt6_build" --output-on-failure -j "$jobs"
 
 # The Windows build of the same suite, under Wine, for Qt 5 and Qt 6 (a Qt of
-# each built once into the cache).
+# each built once into the cache); and the plain-HTTP plug-in's suite
+# against a Windows Qt 5 without TLS.
 if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   scripts/windows.sh test
   LIC_QT_MAJOR=6 scripts/windows.sh test
+  scripts/windows.sh test-without-tls
 fi
 
 # The release packages, built twice and checked (the Windows half unless

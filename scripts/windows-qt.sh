@@ -2,7 +2,8 @@
 # A Qt 5 or Qt 6 (Core, Network, Test) for Windows x86-64, cross-compiled
 # with MinGW-w64 from Debian's own qtbase source package, built once into a
 # cache outside the clone and reused while Debian's source version stays the
-# same. Also installs the cross compilers and Wine, which runs the results here.
+# same.
+# Also installs the cross compilers and Wine, which runs the results here.
 #
 # Usage: scripts/windows-qt.sh            installs what is missing (as root;
 #                                         otherwise names the command), builds
@@ -11,18 +12,30 @@
 #        scripts/windows-qt.sh --prefix   prints the prefix of a complete
 #                                         cache and changes nothing; fails
 #                                         when there is none
+#        scripts/windows-qt.sh --configure-options
+#                                         prints Qt's configure options, one
+#                                         a line (the prefix's name ends in
+#                                         their digest), and changes nothing
+#        --without-tls, with any of them: the same Qt configured -no-ssl, as
+#                                         many hosts' own are: the plain-HTTP
+#                                         plug-in is tested against it
 # Environment: LIC_QT_MAJOR (5, the default, or 6) the Qt; LIC_WINDOWS_QT_CACHE
 # (default ~/.cache/quellvantor) holds the builds, one folder per source
-# version and configure line; TMPDIR the source build, removed afterwards.
+# version and configure line; JOBS (default nproc) the jobs of its build;
+# TMPDIR the source build, removed afterwards.
 set -euo pipefail
 . "$(dirname "$0")/suite_report.sh"
 
 mode=build
-case "${1:-}" in
-  "") ;;
-  --prefix) mode=prefix ;;
-  *) echo "Usage: $0 [--prefix]" >&2; exit 2 ;;
-esac
+tls=(-schannel -no-openssl)
+for argument in "$@"; do
+  case "$argument" in
+    --prefix) mode=prefix ;;
+    --configure-options) mode=options ;;
+    --without-tls) tls=(-no-ssl) ;;
+    *) echo "Usage: $0 [--prefix|--configure-options] [--without-tls]" >&2; exit 2 ;;
+  esac
+done
 
 major=${LIC_QT_MAJOR:-5}
 case "$major" in
@@ -30,6 +43,10 @@ case "$major" in
   6) source_package=qt6-base ;;
   *) echo "LIC_QT_MAJOR=$major: 5 or 6" >&2; exit 2 ;;
 esac
+if [ "$major" = 6 ] && [ "${tls[0]}" = -no-ssl ]; then
+  echo "--without-tls: a Qt 5 only" >&2
+  exit 2
+fi
 target=x86_64-w64-mingw32
 cache=${LIC_WINDOWS_QT_CACHE:-$HOME/.cache/quellvantor}
 sources=/etc/apt/sources.list.d/debian.sources
@@ -87,11 +104,12 @@ enable_deb_src() {
 }
 
 # TLS through Windows' own Schannel: no OpenSSL DLLs to ship and keep
-# patched, nor to be planted beside the host. Bundled PCRE2, Debian's zlib.
+# patched, nor to be planted beside the host (or none, --without-tls).
+# Bundled PCRE2, Debian's zlib.
 # The cache folder's name carries a digest of this line, so a change of it
 # builds a new Qt instead of reusing one configured otherwise.
 common_options=(-opensource -confirm-license -release -shared
-  -no-gui -no-widgets -no-opengl -no-dbus -no-icu -schannel -no-openssl
+  -no-gui -no-widgets -no-opengl -no-dbus -no-icu "${tls[@]}"
   -nomake examples -nomake tests -no-feature-sql -no-feature-xml -no-feature-concurrent
   -system-zlib -qt-pcre)
 if [ "$major" = 5 ]; then
@@ -115,6 +133,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)"
 fi
 options_digest=$( (printf '%s\n' "${configure_options[@]}"; [ -z "$toolchain" ] || printf '%s\n' "$toolchain") \
   | sha256sum | cut -c 1-8)
+if [ "$mode" = options ]; then
+  printf '%s\n' "${configure_options[@]}"
+  exit 0
+fi
 
 version=$(source_version || true)
 
@@ -197,7 +219,7 @@ failed() {
   exit 1
 }
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 echo "Building Qt $version for $target with $jobs jobs (log: $log)" >&2
 rm -rf "$prefix"
 : >"$log"
@@ -226,11 +248,17 @@ if [ "$major" = 5 ]; then
   step configure
   (cd "$src" && MAKEFLAGS=-j$jobs ./configure -prefix "$prefix" "${configure_options[@]}") >>"$log" 2>&1 \
     || failed "Configuring Qt"
-  grep -Eq 'Schannel[ .]+yes' "$src/config.summary" || failed "Configuring Qt with Schannel"
+  if [ "${tls[0]}" != -no-ssl ]; then
+    grep -Eq 'Schannel[ .]+yes' "$src/config.summary" || failed "Configuring Qt with Schannel"
+  fi
   step "make -j $jobs"
   make -C "$src" -j "$jobs" >>"$log" 2>&1 || failed "Building Qt"
   step "make install"
   make -C "$src" install >>"$log" 2>&1 || failed "Installing Qt"
+  if [ "${tls[0]}" = -no-ssl ]; then
+    grep -q '^#define QT_FEATURE_ssl -1$' "$prefix/include/QtNetwork/qtnetwork-config.h" \
+      || failed "Configuring Qt without TLS"
+  fi
 
   # CMake's AUTOMOC runs these on this machine.
   for tool in qmake moc rcc; do

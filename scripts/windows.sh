@@ -6,6 +6,12 @@
 #                                    runs the suite with CTest under Wine
 #        scripts/windows.sh plugin   builds quellvantorLic.dll and puts it with
 #                                    the DLLs it needs in $WINDOWS_BUILD_DIR/quellvantorLic/
+#        scripts/windows.sh test-without-tls
+#                                    the suite of the plain-HTTP plug-in against
+#                                    the same Qt configured without TLS, as
+#                                    hosts' own may be (scripts/windows-qt.sh
+#                                    --without-tls), in $WINDOWS_NO_TLS_BUILD_DIR
+#                                    (default build-windows-no-tls)
 # Environment: WINDOWS_BUILD_DIR (default build-windows, build-windows-qt6 for
 # Qt 6), JOBS, and the build settings WEBSITE_ADDRESS, MAKER_NAME,
 # LIC_UPDATE_CHECK, LIC_UPDATE_HTTPS, LIC_UPDATE_CA and LIC_QT_MAJOR
@@ -15,19 +21,28 @@ cd "$(dirname "$0")/.."
 . scripts/suite_report.sh
 
 mode=${1:-}
+qt_options=()
+# Qt 6's in a folder of its own (LIC_QT_MAJOR=6).
+qt_suffix=
+[ "${LIC_QT_MAJOR:-5}" = 5 ] || qt_suffix=-qt$LIC_QT_MAJOR
+build=${WINDOWS_BUILD_DIR:-build-windows$qt_suffix}
+suite="Windows (Wine)${qt_suffix:+, Qt ${LIC_QT_MAJOR}}"
 case "$mode" in
   test|plugin) ;;
-  *) echo "Usage: $0 test|plugin" >&2; exit 2 ;;
+  test-without-tls)
+    qt_options=(--without-tls)
+    build=${WINDOWS_NO_TLS_BUILD_DIR:-build-windows-no-tls}
+    suite="Windows, Qt without TLS"
+    # Plain HTTP: an HTTPS build cannot be made against that Qt.
+    export LIC_UPDATE_HTTPS= LIC_UPDATE_CA=
+    ;;
+  *) echo "Usage: $0 test|plugin|test-without-tls" >&2; exit 2 ;;
 esac
 
 # cmake, make and the Debian packages of the Linux build (Boost's headers
 # are shared); then the cross compilers, Wine and the Windows Qt.
 scripts/deps.sh
-prefix=$(scripts/windows-qt.sh | tail -n 1)
-# Qt 6's in a folder of its own (LIC_QT_MAJOR=6).
-qt_suffix=
-[ "${LIC_QT_MAJOR:-5}" = 5 ] || qt_suffix=-qt$LIC_QT_MAJOR
-build=${WINDOWS_BUILD_DIR:-build-windows$qt_suffix}
+prefix=$(scripts/windows-qt.sh "${qt_options[@]}" | tail -n 1)
 jobs=${JOBS:-$(nproc)}
 
 # One build folder for both: the plug-in alone builds only its own target.
@@ -42,5 +57,4 @@ fi
 
 cmake --build "$build" -j "$jobs"
 # The Wine prefix is the build's own ($build/wine), started by the first test.
-suite_run "Windows (Wine)${qt_suffix:+, Qt ${LIC_QT_MAJOR}}" "$build/ctest.log" -- \
-  ctest --test-dir "$build" --output-on-failure -j "$jobs"
+suite_run "$suite" "$build/ctest.log" -- ctest --test-dir "$build" --output-on-failure -j "$jobs"

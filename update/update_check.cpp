@@ -190,24 +190,24 @@ void CUpdateCheck::sendRequest()
     // that offers it.
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 #endif
-    const QList<QSslCertificate> pinned = trustedCas.certificates;
-    if (!lic::secureRequest(request, trustedCas.pinning, pinned)) {
+    if (request.url().scheme() == QLatin1String("https") && !requestTrust.secureHttps(request)) {
         // Never sent, and never over plain HTTP instead: failed, through the
         // event loop like every outcome.
         QMetaObject::invokeMethod(this, [this] { failBeforeReply(); }, Qt::QueuedConnection);
         return;
     }
-    proxyLookup = lic::ProxyLookup::start(request.url(), this, [this, request, pinned](const QList<QNetworkProxy>& proxies) {
+    // The trust the request was made with, whatever trustOnly does meanwhile.
+    proxyLookup = lic::ProxyLookup::start(request.url(), this, [this, request, trust = requestTrust](const QList<QNetworkProxy>& proxies) {
         proxyLookup.reset();
         // Taken by the manager: get() then looks nothing up itself.
         networkManager->setProxyFactory(new lic::FoundProxies(proxies));
-        sendGet(request, pinned);
+        sendGet(request, trust);
     });
     if (!proxyLookup)
-        sendGet(request, pinned);
+        sendGet(request, requestTrust);
 }
 
-void CUpdateCheck::sendGet(const QNetworkRequest& request, const QList<QSslCertificate>& pinned)
+void CUpdateCheck::sendGet(const QNetworkRequest& request, const lic::RequestTrust& trust)
 {
     reply = networkManager->get(request);
     // Qt stops receiving while this much waits unread. Small: Qt keeps each
@@ -227,15 +227,9 @@ void CUpdateCheck::sendGet(const QNetworkRequest& request, const QList<QSslCerti
 #else
     connect(reply, QOverload<QNetworkReply::NetworkError>::of(&QNetworkReply::error), this, &CUpdateCheck::slotError);
 #endif
-    // Before any byte of the request goes out: a chain that verified only
-    // through a root the pin leaves out ends the check. Direct, so that no
-    // reply can finish first.
-    if (!pinned.isEmpty()) {
-        connect(reply, &QNetworkReply::encrypted, this, [this, pinned] {
-            if (reply && !lic::chainReachesPinnedCa(reply->sslConfiguration().peerCertificateChain(), pinned))
-                reply->abort();
-        });
-    }
+    // A chain that verified only through a root the pin leaves out ends the
+    // check.
+    trust.guard(*reply);
 }
 
 // Ends the request now: an unfinished reply completes at once as failed (a
@@ -263,7 +257,7 @@ void CUpdateCheck::failBeforeReply()
 
 void CUpdateCheck::trustOnly(const std::string& caCertificates)
 {
-    trustedCas = lic::trustedCas(caCertificates);
+    requestTrust = lic::RequestTrust(caCertificates);
 }
 
 // The objects of a handled request. A live manager keeps Qt's network

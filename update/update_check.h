@@ -6,11 +6,9 @@
 #include "secure_request.h"
 #include "vclock.h"
 
-#include <QList>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
-#include <QSslCertificate>
 #include <QtGlobal>
 #include <functional>
 #include <memory>
@@ -82,7 +80,7 @@ private:
     void recordCheck(float now);
     float currentTime() const;
     void sendRequest();
-    void sendGet(const QNetworkRequest& request, const QList<QSslCertificate>& pinned);
+    void sendGet(const QNetworkRequest& request, const lic::RequestTrust& trust);
     void abortRequest();
     void failBeforeReply();
     void finishCheck(bool good, const QByteArray& body);
@@ -114,9 +112,8 @@ private:
     QTimer* timer = nullptr;
     // The proxy lookup the request waits for, where it runs apart.
     std::unique_ptr<lic::ProxyLookup> proxyLookup;
-    // What an https check trusts, parsed once for the checker: a parse
-    // costs more than the rest of a due phase 6.
-    lic::TrustedCas trustedCas = lic::builtInTrustedCas();
+    // What an https check trusts, parsed by the first due check.
+    lic::RequestTrust requestTrust;
     // The reply brought more than a version file can be and was aborted.
     bool replyCut = false;
     // The reply's body, taken out of Qt's buffer as it arrives: at most one

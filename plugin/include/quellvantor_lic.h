@@ -1,9 +1,11 @@
 /* SPDX-License-Identifier: MIT */
 /* quellvantor_lic.h: the C interface of the Quellvantor identity-and-update
  * plug-in (quellvantorLic.dll on Windows, libquellvantorLic.so on Linux),
- * for the host that loads it. doc/host-reference.md says the rest: the host
+ * for the host that loads it. host-reference.md says the rest: the host
  * library the plug-in needs, the update check's request, version file and
- * state file, and what the plug-in prints.
+ * state file, when a check is over, and what the plug-in prints. Every
+ * package ships it beside its README.md: in share/doc/<package name>/ on
+ * Linux (below /usr for the .deb), at the top of the Windows zip.
  *
  * Rules for every function below:
  *   Thread     Call them on the host's main thread, the one that owns the
@@ -170,7 +172,11 @@ LIC_EXPORT void licPlugin_run(int phase);
  * Id 9: a newer-version or bug-fix text from the update check, at most one
  * a week. It is handed over once: the next call answers "" until a later
  * check leaves a new one. "" while no checker exists (before phase 4, after
- * phase 5, and always in a custom compilation). */
+ * phase 5, and always in a custom compilation). A check still running has
+ * left nothing yet, and an up-to-date or a failed one leaves no text of its
+ * own. Ask once the check is over: 2000 ms after licPlugin_run(6) returned
+ * at the latest, with the event loop running meanwhile (the reference says
+ * what may hold it up). */
 LIC_EXPORT char* licPlugin_getStringVal(int id);
 
 /* A yes/no answer by id; the same in both editions except id 17.

@@ -7,6 +7,19 @@
 #   self-signed.pem        127.0.0.1, its own issuer
 #   foreign-ca.pem         a CA the tests never pin
 #   foreign.pem            127.0.0.1, from the foreign CA
+#   impostor-ca.pem        a CA of another key under the test CA's name
+#   impostor.pem           127.0.0.1, from the impostor CA
+#   ca-renewed.pem         the test CA issued anew under its own key
+#   valid-extra.pem        valid.pem's certificate followed by an unrelated
+#                          one (the foreign CA), its key valid.key
+#   intermediate-ca.pem    a CA from the test CA
+#   chained.pem            127.0.0.1, from the intermediate CA, sent with it
+#                          and without the test CA
+#   valid-extra-root.pem, chained-root.pem
+#                          the same with the test CA sent last, for Wine's
+#                          Schannel, which finds it nowhere else
+#   system-roots/          a folder to stand for /etc/ssl/certs, whose
+#                          bundle ca-certificates.crt holds the impostor CA
 # each with its key beside it (.key). A server's file holds its chain, the
 # CA's certificate after its own, as the server sends it: Wine's Schannel
 # cannot read the CA list Qt hands it and finds the issuer only there.
@@ -41,8 +54,26 @@ sign() { # name, CA, names, days
 
 make_ca ca "Quellvantor Test CA"
 make_ca foreign-ca "Foreign Test CA"
+make_ca impostor-ca "Quellvantor Test CA"
+ca_extensions() { printf 'basicConstraints=critical,CA:true\nkeyUsage=critical,keyCertSign,cRLSign\n'; }
+quiet openssl req -x509 -new -key ca.key -out ca-renewed.pem -days 7300 -sha256 \
+  -subj "/O=Quellvantor Tests/CN=Quellvantor Test CA" -addext "basicConstraints=critical,CA:true" \
+  -addext "keyUsage=critical,keyCertSign,cRLSign"
 loopback="IP:127.0.0.1,DNS:localhost"
 request valid 127.0.0.1 && sign valid ca "$loopback" 3650
+quiet openssl x509 -in valid.pem -out valid-extra.pem
+cat foreign-ca.pem >>valid-extra.pem
+request impostor 127.0.0.1 && sign impostor impostor-ca "$loopback" 3650
+request intermediate-ca "Quellvantor Test Intermediate CA"
+ca_extensions >intermediate-ca.ext
+quiet openssl x509 -req -in intermediate-ca.csr -CA ca.pem -CAkey ca.key \
+  -set_serial "0x$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')" -days 7300 -sha256 -extfile intermediate-ca.ext \
+  -out intermediate-ca.pem
+request chained 127.0.0.1 && sign chained intermediate-ca "$loopback" 3650
+cat valid-extra.pem ca.pem >valid-extra-root.pem
+cat chained.pem ca.pem >chained-root.pem
+mkdir system-roots
+cp impostor-ca.pem system-roots/ca-certificates.crt
 request wrong-name updates.other.test && sign wrong-name ca "DNS:updates.other.test" 3650
 request foreign 127.0.0.1 && sign foreign foreign-ca "$loopback" 3650
 server_extensions "$loopback" >self-signed.ext

@@ -4,26 +4,57 @@
 // outcome comes (10 s at most), phase 5, simEnd, unload. It prints what the
 // plug-in printed; exit status 0 when exactly one outcome came. The state
 // file beside it is the caller's to remove, so that the check is due.
+// --trust adds the CA certificates of a PEM file to Qt's default
+// configuration first, as a host may for requests of its own.
 //
-// Usage: lic_check_host <plug-in>
+// Usage: lic_check_host [--trust <PEM file>] <plug-in>
 #include "plugin_library.h"
 #include "update_test_support.h"
 
 #include <QCoreApplication>
+#include <QtNetwork/qtnetworkglobal.h>
+#if QT_CONFIG(ssl)
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#endif
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool trustInQtsDefault(const char* pemFile)
+{
+#if QT_CONFIG(ssl)
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(QString::fromLocal8Bit(pemFile));
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(certificates);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+    return !certificates.isEmpty();
+#else
+    (void)pemFile;
+    return false;
+#endif
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     UserDataFolder userData;
     QCoreApplication app(argc, argv);
-    if (argc != 2 || !userData.isValid()) {
-        std::fprintf(stderr, "Usage: lic_check_host <plug-in>\n");
+    const bool trust = argc == 4 && std::strcmp(argv[1], "--trust") == 0;
+    if ((argc != 2 && !trust) || !userData.isValid()) {
+        std::fprintf(stderr, "Usage: lic_check_host [--trust <PEM file>] <plug-in>\n");
         return 2;
+    }
+    if (trust && !trustInQtsDefault(argv[2])) {
+        std::fprintf(stderr, "lic_check_host: no certificate in %s, or no TLS in this Qt\n", argv[2]);
+        return 1;
     }
     std::string out;
     {
         StdoutCapture capture;
-        PluginLibrary plugin(argv[1]);
+        PluginLibrary plugin(argv[argc - 1]);
         if (!plugin.load()) {
             std::fprintf(stderr, "lic_check_host: %s\n", plugin.error().c_str());
             return 1;

@@ -5,6 +5,7 @@
 // the server's chain after the handshake, each alone.
 #include "http_test_server.h"
 #include "secure_request.h"
+#include "secure_request_tls.h"
 #include "update_check.h"
 #include "update_test_support.h"
 
@@ -25,7 +26,28 @@ const std::string site = LIC_WEBSITE_ADDRESS;
 const std::string newer = newerText(site, "4.1.0", "Faster dynamics\nNew scene browser");
 
 // The server's ports, in the order the build gives them certificates.
-enum Port { Valid, SelfSigned, WrongName, Expired, Foreign, PlainHttp };
+enum Port {
+    Valid,
+    SelfSigned,
+    WrongName,
+    Expired,
+    Foreign,
+    Impostor,
+    ValidExtra,
+    ValidExtraRoot,
+    Chained,
+    ChainedRoot,
+    PlainHttp
+};
+// Wine's Schannel finds the pinned CA only among the certificates the server
+// sends, so there the chains that leave it out send it last.
+#ifdef Q_OS_WIN
+constexpr Port chainedToCa = ChainedRoot;
+constexpr Port extraAfterLeaf = ValidExtraRoot;
+#else
+constexpr Port chainedToCa = Chained;
+constexpr Port extraAfterLeaf = ValidExtra;
+#endif
 
 QByteArray tlsUrl(int port, const QByteArray& path = "/lastQuellvantorVersion.txt")
 {
@@ -60,6 +82,9 @@ private:
 
 Q_DECLARE_METATYPE(std::string)
 
+static void addCheckColumns();
+static void checkAgainstServer();
+
 class TestUpdateTls : public QObject
 {
     Q_OBJECT
@@ -68,6 +93,8 @@ private slots:
     void initTestCase();
     void outcomes_data();
     void outcomes();
+    void systemRoot_data();
+    void systemRoot();
     void requestConfiguration_data();
     void requestConfiguration();
     void chainReachesPinnedCa_data();
@@ -81,15 +108,21 @@ void TestUpdateTls::initTestCase()
     QVERIFY2(!certificate("ca.pem").isNull(), LIC_TLS_DIR "/ca.pem");
 }
 
-enum Host { AsIs, VerifiesNothing, TrustsTestCa, TrustsForeignCa };
+enum Host { AsIs, VerifiesNothing, TrustsTestCa, TrustsForeignCa, TrustsImpostorCa };
 
-void TestUpdateTls::outcomes_data()
+// The columns of the checks against the TLS server.
+static void addCheckColumns()
 {
     QTest::addColumn<int>("port");
     QTest::addColumn<QByteArray>("path");
     QTest::addColumn<QByteArray>("pin"); // the CA file pinned, or none
     QTest::addColumn<int>("host");       // what the host made of Qt's default
     QTest::addColumn<std::string>("printed");
+}
+
+void TestUpdateTls::outcomes_data()
+{
+    addCheckColumns();
 
     const std::string failed = failedText(site);
     const QByteArray version = "/lastQuellvantorVersion.txt";
@@ -98,6 +131,14 @@ void TestUpdateTls::outcomes_data()
     QTest::newRow("another host name") << int(WrongName) << version << QByteArray("ca.pem") << int(AsIs) << failed;
     QTest::newRow("expired") << int(Expired) << version << QByteArray("ca.pem") << int(AsIs) << failed;
     QTest::newRow("from a CA not pinned") << int(Foreign) << version << QByteArray("ca.pem") << int(AsIs) << failed;
+    QTest::newRow("through an intermediate to the pinned root")
+        << int(chainedToCa) << version << QByteArray("ca.pem") << int(AsIs) << newer;
+    // An old cross-sign left in the server's bundle, say.
+    QTest::newRow("from the pinned CA, an unrelated certificate sent after it")
+        << int(extraAfterLeaf) << version << QByteArray("ca.pem") << int(AsIs) << newer;
+    // What a TLS-inspecting proxy's root looks like when it copies the name.
+    QTest::newRow("from a root of another key under the pinned CA's name, which the host's default trusts")
+        << int(Impostor) << version << QByteArray("ca.pem") << int(TrustsImpostorCa) << failed;
     QTest::newRow("a plain HTTP server at an https address")
         << int(PlainHttp) << version << QByteArray("ca.pem") << int(AsIs) << failed;
     QTest::newRow("a redirect from HTTPS to HTTP")
@@ -122,6 +163,32 @@ void TestUpdateTls::outcomes_data()
 
 void TestUpdateTls::outcomes()
 {
+    checkAgainstServer();
+}
+
+// Where the system trusts the impostor CA as one of its roots (Windows: a
+// TLS-inspecting proxy's root, say, or a user's click), which only a test of
+// its own can arrange (tests/update/CMakeLists.txt).
+void TestUpdateTls::systemRoot_data()
+{
+    if (!qEnvironmentVariableIsSet("LIC_TLS_IMPOSTOR_IS_SYSTEM_ROOT"))
+        QSKIP("the system does not trust the impostor CA here");
+    addCheckColumns();
+    const QByteArray version = "/lastQuellvantorVersion.txt";
+    QTest::newRow("nothing pinned: the system's root") << int(Impostor) << version << QByteArray() << int(AsIs)
+                                                       << newer;
+    QTest::newRow("pinned: a system root of another key under the pinned CA's name")
+        << int(Impostor) << version << QByteArray("ca.pem") << int(AsIs) << failedText(site);
+}
+
+void TestUpdateTls::systemRoot()
+{
+    checkAgainstServer();
+}
+
+// One check through the checker against the TLS server, by the current row.
+static void checkAgainstServer()
+{
     QFETCH(int, port);
     QFETCH(QByteArray, path);
     QFETCH(QByteArray, pin);
@@ -135,6 +202,7 @@ void TestUpdateTls::outcomes()
     case VerifiesNothing: configuration.setPeerVerifyMode(QSslSocket::VerifyNone); break;
     case TrustsTestCa: configuration.addCaCertificate(certificate("ca.pem")); break;
     case TrustsForeignCa: configuration.addCaCertificate(certificate("foreign-ca.pem")); break;
+    case TrustsImpostorCa: configuration.addCaCertificate(certificate("impostor-ca.pem")); break;
     }
     hostDefault.set(configuration);
 
@@ -219,37 +287,51 @@ void TestUpdateTls::requestConfiguration()
 }
 
 // Certificates as Qt reports a verified chain: OpenSSL gives what the server
-// sent (its own certificate, often alone), Schannel the chain it built, root
-// included.
+// sent (its own certificate, often alone, and whatever else it sends) after
+// verifying it against the pin alone; Schannel gives the chain it built,
+// root included, against the system's roots too.
 void TestUpdateTls::chainReachesPinnedCa_data()
 {
     QTest::addColumn<QList<QSslCertificate>>("chain");
     QTest::addColumn<QList<QSslCertificate>>("pinned");
+    QTest::addColumn<bool>("pinAlone"); // verified against the pin alone
     QTest::addColumn<bool>("reaches");
 
     const QSslCertificate ca = certificate("ca.pem");
     const QSslCertificate valid = certificate("valid.pem");
     const QSslCertificate foreignCa = certificate("foreign-ca.pem");
     const QSslCertificate foreign = certificate("foreign.pem");
+    const QSslCertificate impostorCa = certificate("impostor-ca.pem");
+    const QSslCertificate impostor = certificate("impostor.pem");
     using List = QList<QSslCertificate>;
-    QTest::newRow("the server's certificate alone, issued by the pinned CA") << List{valid} << List{ca} << true;
-    QTest::newRow("the chain up to the pinned CA") << List{valid, ca} << List{ca} << true;
-    QTest::newRow("the pinned CA among others") << List{valid, ca} << List{foreignCa, ca} << true;
+    QTest::newRow("OpenSSL: the server's certificate alone") << List{valid} << List{ca} << true << true;
+    QTest::newRow("OpenSSL: an unrelated certificate after it") << List{valid, foreignCa} << List{ca} << true << true;
+    QTest::newRow("OpenSSL: no chain") << List{} << List{ca} << true << false;
+    QTest::newRow("the chain up to the pinned CA") << List{valid, ca} << List{ca} << false << true;
+    QTest::newRow("the pinned CA among others") << List{valid, ca} << List{foreignCa, ca} << false << true;
+    QTest::newRow("up to the pinned CA renewed under its own key")
+        << List{valid, certificate("ca-renewed.pem")} << List{ca} << false << true;
     // What Schannel accepts when the root is one of the system's.
-    QTest::newRow("a chain up to a root not pinned") << List{foreign, foreignCa} << List{ca} << false;
-    QTest::newRow("a certificate from a CA not pinned") << List{foreign} << List{ca} << false;
-    QTest::newRow("a self-issued certificate") << List{certificate("self-signed.pem")} << List{ca} << false;
-    QTest::newRow("no chain") << List{} << List{ca} << false;
+    QTest::newRow("a chain up to a root not pinned") << List{foreign, foreignCa} << List{ca} << false << false;
+    QTest::newRow("a root of another key under the pinned CA's name")
+        << List{impostor, impostorCa} << List{ca} << false << false;
+    QTest::newRow("a certificate issued under the pinned CA's name, alone")
+        << List{impostor} << List{ca} << false << false;
+    QTest::newRow("the server's certificate alone, not verified against the pin")
+        << List{valid} << List{ca} << false << false;
+    QTest::newRow("a self-issued certificate") << List{certificate("self-signed.pem")} << List{ca} << false << false;
+    QTest::newRow("no chain") << List{} << List{ca} << false << false;
 }
 
 void TestUpdateTls::chainReachesPinnedCa()
 {
     QFETCH(QList<QSslCertificate>, chain);
     QFETCH(QList<QSslCertificate>, pinned);
+    QFETCH(bool, pinAlone);
     QFETCH(bool, reaches);
     for (const QSslCertificate& c : chain)
         QVERIFY(!c.isNull());
-    QCOMPARE(lic::chainReachesPinnedCa(chain, pinned), reaches);
+    QCOMPARE(lic::chainReachesPinnedCa(chain, pinned, pinAlone), reaches);
 }
 
 void TestUpdateTls::versionFileUrl()
