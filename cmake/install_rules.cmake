@@ -188,7 +188,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
 # README.md is the maintainers'.
 if(WIN32)
   set(lic_readme_fragment windows)
-  set(LIC_README_QT_VERSION ${Qt5Core_VERSION})
+  set(LIC_README_QT_VERSION ${Qt${LIC_QT_MAJOR}Core_VERSION})
   set(LIC_README_WINDOWS_DLLS "")
   foreach(lic_dll IN LISTS LIC_WINDOWS_PLUGIN_DLL_NAMES)
     if(lic_dll MATCHES "^\\$<TARGET_FILE_NAME:(.*)>$")
@@ -199,11 +199,11 @@ if(WIN32)
   endforeach()
   list(JOIN LIC_README_WINDOWS_DLLS ", " LIC_README_WINDOWS_DLLS)
   if(LIC_UPDATE_CHECK)
-    set(LIC_README_WINDOWS_AGAINST " against Qt ${Qt5Core_VERSION} (Core and Network, TLS through
+    set(LIC_README_WINDOWS_AGAINST " against Qt ${Qt${LIC_QT_MAJOR}Core_VERSION} (Core and Network, TLS through
 Windows' Schannel)")
     set(LIC_README_WINDOWS_QT "A Windows host that uses Qt builds against the Qt whose DLLs this zip
 carries: the Qt kit of the release
-(`${lic_package_name}-${PROJECT_VERSION}-win64-qt-${Qt5Core_VERSION}-sdk.zip`), whose tools run
+(`${lic_package_name}-${PROJECT_VERSION}-win64-qt-${Qt${LIC_QT_MAJOR}Core_VERSION}-sdk.zip`), whose tools run
 on a Debian 12 machine that cross-builds with MinGW-w64
 (`apt-get install cmake g++-mingw-w64-x86-64-posix wine64`).")
   else()

@@ -112,11 +112,11 @@ pin_subject=$(openssl x509 -noout -subject -in "$tls/ca.pem" | sed 's/^subject=/
 pin_sha256=$(openssl x509 -noout -fingerprint -sha256 -in "$tls/ca.pem" | sed 's/^[Ss][Hh][Aa]256 Fingerprint=//')
 . tests/release/verify.sh
 pin_in_build_info() {
-  grep -Fx "Pinned CA: $pin_subject; SHA-256 fingerprint $pin_sha256" "$unpacked"/quellvantor-lic-*-linux-*/share/doc/quellvantor-lic/BUILD-INFO
+  grep -Fx "Pinned CA: $pin_subject; SHA-256 fingerprint $pin_sha256" "$unpacked/$package_name-$version-linux-$(uname -m)/share/doc/$package_name/BUILD-INFO"
 }
 pin_in_description() {
   local deb description
-  deb=$(echo "$dist"/quellvantor-lic_*.deb)
+  deb=$(echo "$dist/${package_name}"_*.deb)
   description=$(dpkg-deb -f "$deb" Description)
   echo "$description"
   grep -Fx " Pinned CA: $pin_subject" <<<"$description" &&
@@ -128,7 +128,7 @@ pin_in_cmake_package() {
   local values
   rm -rf "$check/variables"
   values=$(cmake -S tests/release/package_variables -B "$check/variables" \
-    -DCMAKE_PREFIX_PATH="$(echo "$unpacked"/quellvantor-lic-*-linux-*)" \
+    -DCMAKE_PREFIX_PATH="$unpacked/$package_name-$version-linux-$(uname -m)" \
     -DCMAKE_LIBRARY_ARCHITECTURE="$(dpkg-architecture -qDEB_HOST_MULTIARCH)" 2>&1 | sed -n 's/^-- QuellvantorLic_//p')
   echo "$values"
   grep -Fx "PINNED_CA_SUBJECTS=$pin_subject" <<<"$values" && grep -Fx "PINNED_CA_SHA256=$pin_sha256" <<<"$values"

@@ -22,6 +22,13 @@ namespace {
 const QByteArray versionPath = "/lastQuellvantorVersion.txt";
 // 1700000100 s as the state file keeps it: E3 A7 CA 4E.
 constexpr quint32 checkTime = 1700000100;
+// What Qt makes of the locale: the C locale's on Linux; Windows has none
+// such, and Wine's user locale is US English.
+#ifdef Q_OS_WIN
+const QByteArray acceptLanguage = "en-US,*";
+#else
+const QByteArray acceptLanguage = "en,*";
+#endif
 
 QByteArray tlsFile(const char* name)
 {
@@ -166,7 +173,9 @@ void TestCheckBytes::oneCheck()
                  + "\r\n"
                    "Accept-Encoding: identity\r\n"
                    "Connection: Keep-Alive\r\n"
-                   "Accept-Language: en,*\r\n"
+                   "Accept-Language: "
+                 + acceptLanguage
+                 + "\r\n"
                    "User-Agent: Mozilla/5.0\r\n"
                    "\r\n");
     QCOMPARE(QByteArray::fromStdString(out), checkingLine() + printed + "\n");
