@@ -217,6 +217,11 @@ Debian 12 machine that cross-builds with MinGW-w64
 else()
   set(lic_readme_fragment linux)
   set(LIC_README_QT_VERSION "<Qt version>")
+  if(LIC_QT_MAJOR EQUAL 5)
+    set(LIC_README_QT_PACKAGE qtbase5-dev)
+  else()
+    set(LIC_README_QT_PACKAGE qt6-base-dev)
+  endif()
 endif()
 if(LIC_UPDATE_CHECK)
   set(LIC_README_BUILD_NOTE "")
@@ -229,6 +234,10 @@ else()
 This build has no update check (-nocheck): phases 4 to 6 do nothing, it
 never contacts a server nor writes a file, and query 9 always answers \"\".
 ")
+  set(LIC_README_KIT_NOTE "")
+endif()
+# No Windows packages, and so no Qt kit, for Qt 6 hosts yet.
+if(NOT LIC_QT_MAJOR EQUAL 5)
   set(LIC_README_KIT_NOTE "")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/doc/package-README-${lic_readme_fragment}.md.in
