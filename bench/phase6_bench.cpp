@@ -124,7 +124,8 @@ const QByteArray requestUrl = "http://127.0.0.1:" + QByteArray::number(port)
     + "/lastQuellvantorVersion.txt?a=2166136261&b=1&c=40000&d=5&e=0&f=0&g=0"
       "&h=0123456789abcdef0123456789abcdef&info=anonymizedData";
 
-// The rule, the read, and a bare Qt GET with its timer.
+// The rule, the read, the record written before the request, and a bare Qt
+// GET with its timer.
 void floorDue(benchmark::State& state)
 {
     state.SetLabel(fileSystemLabel());
@@ -143,7 +144,7 @@ void floorDue(benchmark::State& state)
         bool finished = false;
         bool read = false;
         state.SetIterationTime(secondsOf([&] {
-            read = ruleAndRead(path);
+            read = ruleReadAndRecord(path);
             manager = new QNetworkAccessManager(&owner);
             timer = new QTimer(&owner);
             timer->start(2000);
@@ -278,7 +279,7 @@ void registerPhase6Benchmarks(PluginLibrary& plugin)
     repeated(benchmark::RegisterBenchmark("phase6_due", [&plugin](benchmark::State& s) { phase6Due(s, plugin); }),
              dueSeconds)
         ->UseManualTime();
-    repeated(benchmark::RegisterBenchmark("floor_due_rule_read_8_qt_get", floorDue), dueSeconds)->UseManualTime();
+    repeated(benchmark::RegisterBenchmark("floor_due_rule_read_8_record_qt_get", floorDue), dueSeconds)->UseManualTime();
     repeated(benchmark::RegisterBenchmark("phase6_first_of_run",
                                           [&plugin](benchmark::State& s) { phase6FirstOfRun(s, plugin); }),
              notDueSeconds)
@@ -295,7 +296,7 @@ void registerPhase6Benchmarks(PluginLibrary& plugin)
              notDueSeconds);
     repeated(benchmark::RegisterBenchmark("qt_set_filter_rules_300_categories", qtSetFilterRulesHostLike),
              notDueSeconds);
-    addGoal({"phase6_due", "phase6_due", "floor_due_rule_read_8_qt_get", 1.5});
+    addGoal({"phase6_due", "phase6_due", "floor_due_rule_read_8_record_qt_get", 1.5});
     addGoal({"phase6_first_of_run", "phase6_first_of_run", "floor_not_due_rule_read_8", 2.0});
     addGoal({"phase6_not_due", "phase6_not_due", "floor_not_due_rule_read_8", 2.0});
     addGoal({"phase6_not_due_300_categories", "phase6_not_due_300_categories",

@@ -91,7 +91,8 @@ const QByteArray requestUrl = "https://127.0.0.1:" + QByteArray::number(port)
     + "/lastQuellvantorVersion.txt?a=2166136261&b=1&c=40000&d=5&e=0&f=0&g=0"
       "&h=0123456789abcdef0123456789abcdef&info=anonymizedData";
 
-// What bare Qt needs for the same request: the rule, the read, and a GET
+// What bare Qt needs for the same request: the rule, the read, the record
+// written before the request, and a GET
 // with its timer and the pinned CA on the request's own configuration.
 void floorDueHttps(benchmark::State& state)
 {
@@ -111,7 +112,7 @@ void floorDueHttps(benchmark::State& state)
         bool finished = false;
         bool read = false;
         state.SetIterationTime(secondsOf([&] {
-            read = ruleAndRead(path);
+            read = ruleReadAndRecord(path);
             manager = new QNetworkAccessManager(&owner);
             timer = new QTimer(&owner);
             timer->start(2000);
@@ -163,7 +164,9 @@ void mainThreadGapHttps(benchmark::State& state)
         return;
     double longestMs = 0.0;
     for (auto _ : state) {
+        // A run of its own each time: simEnd ends the run's record of checks.
         plugin->licPlugin_run(phaseDestroy);
+        plugin->simEnd();
         if (!writeState(0.0f, 0.0f)) {
             state.SkipWithError("cannot reset the state file");
             break;
@@ -214,10 +217,10 @@ void registerPhase6HttpsBenchmarks(PluginLibrary& plainPlugin)
     addGoal({"phase4_https_pinned", "phase4_https_pinned", "phase4_http", 1.2});
     constexpr double dueSeconds = 0.05;
     repeated(benchmark::RegisterBenchmark("phase6_due_https", phase6DueHttps), dueSeconds)->UseManualTime();
-    repeated(benchmark::RegisterBenchmark("floor_due_https_rule_read_8_qt_get_pinned", floorDueHttps), dueSeconds)
+    repeated(benchmark::RegisterBenchmark("floor_due_https_rule_read_8_record_qt_get_pinned", floorDueHttps), dueSeconds)
         ->UseManualTime();
     benchmark::RegisterBenchmark("tls_check_main_thread_gap", mainThreadGapHttps)->Iterations(20);
-    addGoal({"phase6_due_https", "phase6_due_https", "floor_due_https_rule_read_8_qt_get_pinned", 1.2});
+    addGoal({"phase6_due_https", "phase6_due_https", "floor_due_https_rule_read_8_record_qt_get_pinned", 1.2});
 }
 
 void endPhase6HttpsBenchmarks()

@@ -1,5 +1,7 @@
 #include "phase6_support.h"
 
+#include "state_file.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -8,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QThread>
 #include <cstring>
+#include <ctime>
 
 namespace bench {
 
@@ -59,10 +62,18 @@ bool ruleAndRead(const QString& path)
     return true;
 }
 
+bool ruleReadAndRecord(const QString& path)
+{
+    return ruleAndRead(path)
+        && lic::writeStateFile(path.toLocal8Bit().toStdString(), static_cast<float>(std::time(nullptr)), 0.0f);
+}
+
 void timeDuePhase6(benchmark::State& state, PluginLibrary& plugin)
 {
     for (auto _ : state) {
+        // A run of its own each time: simEnd ends the run's record of checks.
         plugin.licPlugin_run(phaseDestroy);
+        plugin.simEnd();
         if (!writeState(0.0f, 0.0f)) {
             state.SkipWithError("cannot reset the state file");
             break;

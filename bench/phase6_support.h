@@ -32,6 +32,9 @@ bool lastCheckRecorded();
 // The floor of every phase 6: the one logging rule it sets, and the 8 bytes
 // of the state file at `path`; false where the file cannot be opened.
 bool ruleAndRead(const QString& path);
+// The floor of a due phase 6: the rule, the read, and the check recorded
+// before it is asked, 8 bytes written as the plug-in writes them.
+bool ruleReadAndRecord(const QString& path);
 
 // Due checks through `plugin`, one a round: a fresh checker (phase 5 and 4)
 // and a state file that makes the check due, untimed; then phase 6, timed

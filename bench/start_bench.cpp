@@ -36,6 +36,9 @@ void startAndEnd(benchmark::State& state, PluginLibrary& plugin)
         }
         plugin.simEnd();
     }
+    // A call after simEnd begins from the initial state: the benchmarks
+    // after this one need the standard edition again.
+    plugin.initStandard();
 }
 
 void bareLoadAndBind(benchmark::State& state)

@@ -8,8 +8,11 @@ set_property(CACHE LIC_QT_MAJOR PROPERTY STRINGS 5 6)
 if(NOT LIC_QT_MAJOR MATCHES "^[56]$")
   message(FATAL_ERROR "LIC_QT_MAJOR=${LIC_QT_MAJOR}: 5 or 6")
 endif()
+# The oldest Qt 5 the code builds with: QByteArray::compare (5.12),
+# QSysInfo::machineUniqueId (5.11), QMetaObject::invokeMethod with a functor
+# (5.10).
 if(LIC_QT_MAJOR EQUAL 5)
-  set(lic_qt_minimum 5.9)
+  set(lic_qt_minimum 5.12)
 else()
   set(lic_qt_minimum 6.2)
 endif()

@@ -40,11 +40,6 @@ char* textAnswer(Body body) noexcept
     }
 }
 
-const lic::PluginState& state()
-{
-    return lic::pluginState();
-}
-
 } // namespace
 
 LIC_EXPORT unsigned char simStart(void*, int)
@@ -77,7 +72,7 @@ LIC_EXPORT bool licPlugin_init(unsigned char xmlFilesEnabled, int variant, int h
 
 LIC_EXPORT void licPlugin_setHld(void* mainWindow)
 {
-    lic::setMainWindow(mainWindow);
+    guarded([mainWindow] { lic::setMainWindow(mainWindow); });
 }
 
 LIC_EXPORT void licPlugin_run(int phase)
@@ -90,22 +85,22 @@ LIC_EXPORT char* licPlugin_getStringVal(int id)
     if (id == lic::pendingUpdateMessageId) {
         return textAnswer([] { return lic::takeUpdateMessage(lic::pluginState()); });
     }
-    return textAnswer([id] { return lic::stringValue(state().variant, id); });
+    return textAnswer([id] { return lic::stringValue(lic::pluginState().variant, id); });
 }
 
 LIC_EXPORT bool licPlugin_getBoolVal(int id)
 {
-    return lic::boolValue(state().variant, id);
+    return lic::boolValue(lic::pluginState().variant, id);
 }
 
 LIC_EXPORT int licPlugin_getIntVal(int id)
 {
-    return lic::intValue(state().variant, id);
+    return lic::intValue(lic::pluginState().variant, id);
 }
 
 LIC_EXPORT char* licPlugin_getAboutStr(char** title)
 {
-    const lic::PluginState& s = state();
+    const lic::PluginState& s = lic::pluginState();
     if (title)
         *title = textAnswer([&] { return lic::aboutTitle(s.variant); });
     try {
@@ -117,7 +112,8 @@ LIC_EXPORT char* licPlugin_getAboutStr(char** title)
 
 LIC_EXPORT int licPlugin_getIntVal_str(int mode, const char* text)
 {
-    return lic::intValueForText(state().variant, state().xmlFilesEnabled != 0, mode, text);
+    const lic::PluginState& s = lic::pluginState();
+    return lic::intValueForText(s.variant, s.xmlFilesEnabled != 0, mode, text);
 }
 
 LIC_EXPORT bool licPlugin_getBoolVal_str(int mode, const char* text)
@@ -127,10 +123,11 @@ LIC_EXPORT bool licPlugin_getBoolVal_str(int mode, const char* text)
 
 LIC_EXPORT char* licPlugin_getStringVal_int(int mode, int position)
 {
-    return textAnswer([=] { return lic::fileEnding(state().variant, state().xmlFilesEnabled != 0, mode, position); });
+    const lic::PluginState& s = lic::pluginState();
+    return textAnswer([&] { return lic::fileEnding(s.variant, s.xmlFilesEnabled != 0, mode, position); });
 }
 
 LIC_EXPORT int licPlugin_handleReadOpenFile(int kind, char*)
 {
-    return lic::readOpenFileAnswer(state().variant, kind);
+    return lic::readOpenFileAnswer(lic::pluginState().variant, kind);
 }

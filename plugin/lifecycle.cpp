@@ -37,15 +37,38 @@ std::string textOrEmpty(const char* text)
     return text ? std::string(text) : std::string();
 }
 
+// The checker goes first, while the run's record it writes into is still
+// the state's, and the host library with the state's reference on it.
+void beginAfresh(PluginState& state)
+{
+    state.updateChecker.reset();
+    unloadHostLibrary(state.hostLibrary);
+    state = PluginState();
+}
+
+// The state a host's call stores into. After simEnd the next course begins
+// from the initial state: on Windows a plug-in unloaded while a thread of
+// its own still held it stays mapped, and the host's next load would find
+// the earlier run's edition, texts and record.
+PluginState& stateToStore()
+{
+    PluginState& state = pluginState();
+    if (state.course == Course::ended)
+        beginAfresh(state);
+    return state;
+}
+
 } // namespace
 
 bool start()
 {
     PluginState& state = pluginState();
-    // A second start without simEnd would otherwise keep the first
-    // reference for ever: one start holds one reference.
-    unloadHostLibrary(state.hostLibrary);
-    state.hostLibrary = nullptr;
+    // Whatever an earlier start of this load left (one not ended by simEnd
+    // too, whose library reference would otherwise be kept for ever) is
+    // dropped; what the host stored after an ended run stays.
+    if (state.course != Course::fresh)
+        beginAfresh(state);
+    state.course = Course::started;
     char directory[workingDirectoryBufferSize];
     if (readWorkingDirectory(directory, sizeof directory)) {
         const std::string path = std::string(directory) + "/quellvantor.dll";
@@ -78,14 +101,17 @@ void end()
     // The host may unload us after this: a live timer or reply would then
     // call into code that is gone.
     state.updateChecker.reset();
+    state.checkRecord.reset();
     unloadHostLibrary(state.hostLibrary);
     state.hostLibrary = nullptr;
+    if (state.course == Course::started)
+        state.course = Course::ended;
 }
 
 void init(unsigned char xmlFilesEnabled, int variantSelector, int hostVersion, int hostRevision,
           const HostTexts& texts)
 {
-    PluginState& state = pluginState();
+    PluginState& state = stateToStore();
     state.xmlFilesEnabled = xmlFilesEnabled;
     state.variant = variantSelector == standardEdition ? standardEdition : customCompilation;
     // A checker lives only under the standard edition: one left behind would
@@ -121,12 +147,12 @@ char* newAboutText(const PluginState& state)
 
 void setMainWindow(void* handle)
 {
-    pluginState().mainWindow = handle;
+    stateToStore().mainWindow = handle;
 }
 
 void run(int phase)
 {
-    PluginState& state = pluginState();
+    PluginState& state = stateToStore();
     if (state.variant != standardEdition)
         return;
     switch (phase) {

@@ -47,6 +47,11 @@ MachineIdentity machineIdentityFrom(const std::string& machineId)
             appSpecificId(key, machineTextAppId).toHex().toStdString()};
 }
 
+std::string qtMachineId()
+{
+    return QSysInfo::machineUniqueId().trimmed().toStdString();
+}
+
 std::string readMachineId(const std::string& path)
 {
     QFile file(QString::fromLocal8Bit(path.c_str()));
@@ -55,12 +60,12 @@ std::string readMachineId(const std::string& path)
         if (!id.isEmpty())
             return id.toStdString();
     }
-    return QSysInfo::machineUniqueId().trimmed().toStdString();
+    return qtMachineId();
 }
 
 MachineIdentity machineIdentity()
 {
-    return machineIdentityFrom(readMachineId());
+    return machineIdentityFrom(systemMachineId());
 }
 
 } // namespace lic

@@ -7,10 +7,16 @@
 
 namespace lic {
 
+// A run lasts from start() to end(). start() begins from the initial state
+// where an earlier start of this load was made; so do init(),
+// setMainWindow() and run() as the first call after end(), so that what a
+// host stores before its next start stays.
+//
 // Loads and binds the host library from the working directory and checks
 // the host's version. True when started; on refusal it has printed why.
 bool start();
-// Ends the update check if one is alive, then releases the host library.
+// Ends the update check if one is alive and the run's record of checks,
+// then releases the host library. The stored values stay for the queries.
 void end();
 
 struct HostTexts {

@@ -4,6 +4,8 @@ namespace lic {
 
 PluginState::PluginState() = default;
 
+PluginState& PluginState::operator=(PluginState&&) noexcept = default;
+
 PluginState::~PluginState() = default;
 
 PluginState pluginStateInstance;

@@ -12,8 +12,13 @@ namespace lic {
 constexpr int standardEdition = 1;
 constexpr int customCompilation = -1;
 
+// How far the host's course has come since the state was new: a run lasts
+// from simStart to simEnd.
+enum class Course { fresh, started, ended };
+
 struct PluginState {
     void* hostLibrary = nullptr;
+    // Held for the host: no operation of the plug-in reads it.
     void* mainWindow = nullptr;
     int variant = customCompilation;
     unsigned char xmlFilesEnabled = 0;
@@ -29,9 +34,14 @@ struct PluginState {
     // copies it. Empty until then (a composed text never is), and a query
     // then composes it from the defaults.
     std::string aboutText;
+    // What this run's checks recorded, for every checker of the run; before
+    // the checker, which records into it as it goes.
+    std::shared_ptr<CheckRecord> checkRecord;
     std::unique_ptr<CUpdateCheck, UpdateCheckerDeleter> updateChecker;
+    Course course = Course::fresh;
 
     PluginState();
+    PluginState& operator=(PluginState&&) noexcept;
     ~PluginState();
 };
 

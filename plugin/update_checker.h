@@ -10,6 +10,7 @@ class CUpdateCheck;
 
 namespace lic {
 
+struct CheckRecord;
 struct PluginState;
 
 // Releases the checker the plug-in state owns.
@@ -18,7 +19,7 @@ struct UpdateCheckerDeleter {
 };
 
 // Phase 4: replaces any earlier checker with one for the state's variant,
-// version and revision.
+// version and revision, which shares the run's record of checks.
 void createUpdateChecker(PluginState& state);
 // Phase 6: checks when a day has passed since the last check.
 void checkForUpdate(PluginState& state);

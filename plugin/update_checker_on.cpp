@@ -3,6 +3,9 @@
 #include "machine_identity.h"
 #include "plugin_state.h"
 #include "update_check.h"
+#include "vclock.h"
+
+#include <memory>
 
 namespace lic {
 
@@ -15,9 +18,13 @@ void createUpdateChecker(PluginState& state)
 {
     // Drop an earlier checker first: one slot, and none may live unowned.
     state.updateChecker.reset();
+    if (!state.checkRecord)
+        state.checkRecord = std::make_shared<CheckRecord>();
     const MachineIdentity identity = machineIdentity();
     state.updateChecker.reset(new CUpdateCheck(getDjb2Hash(identity.identityString.c_str()), identity.machineText,
-                                               state.variant, state.hostVersion, state.hostRevision));
+                                               state.variant, state.hostVersion, state.hostRevision,
+                                               std::string(), std::string(), VClock::currentSeconds,
+                                               std::string(), state.checkRecord));
 }
 
 void checkForUpdate(PluginState& state)

@@ -9,6 +9,7 @@
 #include "secure_request.h"
 #include "state_file.h"
 #include "text_encoding.h"
+#include "update_request.h"
 #include "user_data_folder.h"
 #include "vclock.h"
 #include "version_file.h"
@@ -43,19 +44,16 @@ std::string defaultVersionFileUrl()
     return lic::versionFileUrl(lic::updateOverHttps(), lic::webSiteAddress());
 }
 
-void appendPiece(std::string& url, const QString& piece)
-{
-    url += piece.toUtf8().toStdString();
-}
-
 } // namespace
 
 CUpdateCheck::CUpdateCheck(quint32 identityHash_, const std::string& machineText_, int variant_, int hostVersion_,
                            int hostRevision_, const std::string& versionFileUrl_, const std::string& stateFolder,
-                           Clock clock_, const std::string& userDataFolder)
+                           Clock clock_, const std::string& userDataFolder,
+                           std::shared_ptr<lic::CheckRecord> runRecord)
     : stateFilePath((stateFolder.empty() ? VPath::getExecutableFolder() : stateFolder) + "/" + lic::stateFileName),
-      userStateFile(userStateFilePath(userDataFolder)), variant(variant_), hostVersion(hostVersion_), hostRevision(hostRevision_),
-      identityHash(identityHash_), machineText(machineText_),
+      userStateFile(userStateFilePath(userDataFolder)),
+      record(runRecord ? std::move(runRecord) : std::make_shared<lic::CheckRecord>()), variant(variant_),
+      hostVersion(hostVersion_), hostRevision(hostRevision_), identityHash(identityHash_), machineText(machineText_),
       versionFileUrl(versionFileUrl_.empty() ? defaultVersionFileUrl() : versionFileUrl_), clock(std::move(clock_))
 {
 }
@@ -69,8 +67,8 @@ CUpdateCheck::~CUpdateCheck()
     abortRequest();
     // What an abort that could not complete the reply at once left behind.
     releaseRequest();
-    if (checkPending)
-        writeStateFile(currentTime(), lastNotificationTime);
+    if (requestState == Request::outstanding)
+        recordCheck(currentTime());
 }
 
 void CUpdateCheck::checkForUpdate()
@@ -85,19 +83,24 @@ void CUpdateCheck::checkForUpdate()
         return;
     // A second request would race the first for the same state file and
     // print two outcomes for one check.
-    if (requestOutstanding)
+    if (requestState == Request::outstanding)
         return;
     const float now = currentTime();
     loadTimes(now);
-    if (disabled)
+    if (record->disabled)
         return;
     const float nextCheck = lastCheckTime + checkPeriod;
     if (!(now > nextCheck))
         return;
-    // An outcome that no file can keep would be asked for again at every
-    // start of the host, and a notification handed over each time.
-    if (!lic::stateFileWritable(stateFilePath) && (userStateFile.empty() || !lic::stateFileWritable(userStateFile))) {
-        disabled = true;
+    // A check that no file can keep would be asked for again at every start
+    // of the host, and a notification handed over each time. A file that
+    // looks writable may still refuse the bytes (a full disk, a quota, a
+    // file another process holds open): the check is recorded before it is
+    // asked, and asked only where that write was taken.
+    const bool placeForIt = lic::stateFileWritable(stateFilePath)
+        || (!userStateFile.empty() && lic::stateFileWritable(userStateFile));
+    if (!placeForIt || !recordCheck(now)) {
+        record->disabled = true;
         return;
     }
     lic::consolePrint("Checking for an updated Quellvantor version...\n");
@@ -119,7 +122,6 @@ void CUpdateCheck::loadTimes(float now)
     };
     if (!readStateFile(lastCheckTime, lastNotificationTime) || !believable(lastCheckTime, lastNotificationTime)) {
         lic::writeStateFile(stateFilePath, 0.0f, 0.0f);
-        checkPending = false;
         // A file that could not be made anew (a read-only install) counts
         // for nothing either.
         if (!readStateFile(lastCheckTime, lastNotificationTime) || !believable(lastCheckTime, lastNotificationTime)) {
@@ -127,9 +129,9 @@ void CUpdateCheck::loadTimes(float now)
             lastNotificationTime = 0.0f;
         }
     }
-    if (checkedThisRun) {
-        lastCheckTime = std::max(lastCheckTime, checkTimeThisRun);
-        lastNotificationTime = std::max(lastNotificationTime, notificationTimeThisRun);
+    if (record->checked) {
+        lastCheckTime = std::max(lastCheckTime, record->checkTime);
+        lastNotificationTime = std::max(lastNotificationTime, record->notificationTime);
     }
     // A later time in the user's file can only make a due check not due:
     // the start of a host with nothing due reads one file.
@@ -142,13 +144,14 @@ void CUpdateCheck::loadTimes(float now)
     }
 }
 
-void CUpdateCheck::recordCheck(float now)
+// The check counts for the run whatever the files take; false where no
+// file took it.
+bool CUpdateCheck::recordCheck(float now)
 {
-    checkedThisRun = true;
-    checkTimeThisRun = now;
-    notificationTimeThisRun = lastNotificationTime;
-    writeStateFile(now, lastNotificationTime);
-    checkPending = false;
+    record->checked = true;
+    record->checkTime = now;
+    record->notificationTime = lastNotificationTime;
+    return writeStateFile(now, lastNotificationTime);
 }
 
 // Times are single precision throughout, as in the state file.
@@ -159,16 +162,12 @@ float CUpdateCheck::currentTime() const
 
 void CUpdateCheck::sendRequest()
 {
-    std::string url = versionFileUrl + "?";
-    appendPiece(url, QStringLiteral("a=%1").arg(identityHash, 0, 10, QLatin1Char(' ')));
-    appendPiece(url, QStringLiteral("&b=%1").arg(variant, 0, 10, QLatin1Char(' ')));
-    appendPiece(url, QStringLiteral("&c=%1").arg(hostVersion, 0, 10, QLatin1Char(' ')));
-    appendPiece(url, QStringLiteral("&d=%1").arg(hostRevision, 0, 10, QLatin1Char(' ')));
-    url += "&e=0&f=0&g=0&h=" + machineText + "&info=anonymizedData";
+    const std::string url
+        = lic::updateRequestUrl(versionFileUrl, {identityHash, machineText, variant, hostVersion, hostRevision});
 
     releaseRequest();
-    checkPending = true;
-    requestOutstanding = true;
+    requestState = Request::outstanding;
+    ++requestNumber;
     replyCut = false;
     networkManager = new QNetworkAccessManager(this);
     lic::keepNetworkLibraryLoaded();
@@ -179,17 +178,8 @@ void CUpdateCheck::sendRequest()
     connect(networkManager, &QNetworkAccessManager::finished, this, &CUpdateCheck::replyFinished);
     connect(timer, &QTimer::timeout, this, &CUpdateCheck::handleTimeOut);
 
-    QNetworkRequest request(QUrl(QString::fromUtf8(url.c_str()), QUrl::TolerantMode));
+    QNetworkRequest request = lic::updateRequest(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    // Otherwise Qt asks for gzip and inflates whatever comes in its own
-    // thread, without bound and past an abort; the bytes as sent can be
-    // counted and cut off.
-    request.setRawHeader("Accept-Encoding", "identity");
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    // HTTP/1.1, the request Qt 5 sends: Qt 6 would speak HTTP/2 to a server
-    // that offers it.
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-#endif
     if (request.url().scheme() == QLatin1String("https") && !requestTrust.secureHttps(request)) {
         // Never sent, and never over plain HTTP instead: failed, through the
         // event loop like every outcome.
@@ -238,7 +228,7 @@ void CUpdateCheck::abortRequest()
 {
     if (reply)
         reply->abort();
-    else if (requestOutstanding)
+    else if (requestState == Request::outstanding)
         failBeforeReply();
 }
 
@@ -246,10 +236,9 @@ void CUpdateCheck::abortRequest()
 // safely, or its proxy was still being looked up when the check ended.
 void CUpdateCheck::failBeforeReply()
 {
-    if (!requestOutstanding || reply)
+    if (requestState != Request::outstanding || reply)
         return;
     try {
-        requestOutstanding = false;
         finishCheck(false, QByteArray());
     } catch (...) {
     }
@@ -303,7 +292,6 @@ void CUpdateCheck::replyFinished(QNetworkReply* finished)
 {
     // Runs from the host's event loop: nothing may escape into it.
     try {
-        requestOutstanding = false;
         bool good = false;
         const QVariant redirect = finished->attribute(QNetworkRequest::RedirectionTargetAttribute);
         if (!replyCut && finished->error() == QNetworkReply::NoError && redirect.isNull()) {
@@ -334,6 +322,7 @@ void CUpdateCheck::finishCheck(bool good, const QByteArray& body)
         pendingMessage = outcome.notification;
     }
     lic::consolePrint("%s", outcome.printed.c_str());
+    requestState = Request::recorded;
     recordCheck(now);
     releaseRequest();
 }
@@ -375,11 +364,22 @@ void CUpdateCheck::cutOversizedReply(qint64 bytesReceived, qint64 bytesAnnounced
     }
 }
 
+// Queued behind whatever is already posted: a reply that finished arriving
+// while the main thread was held (in Qt's own header parsing, say) has its
+// finish waiting in the queue, and is handled as it came, not as too late.
+// Only a reply still arriving is ended.
 void CUpdateCheck::handleTimeOut()
 {
     try {
         timer->stop();
-        abortRequest();
+        const unsigned timedOut = requestNumber;
+        QMetaObject::invokeMethod(
+            this,
+            [this, timedOut] {
+                if (timedOut == requestNumber)
+                    abortRequest();
+            },
+            Qt::QueuedConnection);
     } catch (...) {
     }
 }

@@ -3,6 +3,7 @@
 // the host at most once a week. Lives on the host's main thread; never waits.
 #pragma once
 
+#include "check_record.h"
 #include "secure_request.h"
 #include "vclock.h"
 
@@ -35,11 +36,14 @@ public:
     // paths). The state file is read from stateFolder and, where it says a
     // check is due and there is a user's folder, from userDataFolder +
     // "/Quellvantor" (the later times count); it is written to stateFolder,
-    // or where that cannot be written, to the user's folder.
+    // or where that cannot be written, to the user's folder. runRecord is
+    // what the checks of this run recorded, shared with the checkers before
+    // and after this one; without it the checker keeps a record of its own.
     CUpdateCheck(quint32 identityHash, const std::string& machineText, int variant, int hostVersion,
                  int hostRevision, const std::string& versionFileUrl = std::string(),
                  const std::string& stateFolder = std::string(), Clock clock = VClock::currentSeconds,
-                 const std::string& userDataFolder = std::string());
+                 const std::string& userDataFolder = std::string(),
+                 std::shared_ptr<lic::CheckRecord> runRecord = nullptr);
     // Aborts an outstanding request; an attempt whose outcome was never
     // recorded is recorded as the last check.
     ~CUpdateCheck() override;
@@ -47,12 +51,14 @@ public:
     // Sets the process's logging rules to "qt.network.ssl.warning=false",
     // then sends one request when a day has passed since the last check and
     // none is outstanding; returns as soon as the request is handed to Qt.
-    // Reads the state files and writes none of them unless the one beside the
-    // program is missing or damaged (a time more than a day ahead, or a
-    // window start more than a week ahead, counts as damaged). Where neither
-    // file could take the outcome, no check is made for the rest of the run,
-    // and nothing is printed: it would be made again at every start of the
-    // host. A check made in this run counts even where a write then fails.
+    // A due check is recorded before it is asked: its time and the window
+    // start go to the file that will take its outcome; where no file takes
+    // them, no check is made for the rest of the run, and nothing is printed:
+    // it would be made again at every start of the host. Otherwise the
+    // state files are only read, unless the one beside the program is
+    // missing or damaged (a time more than a day ahead, or a window start
+    // more than a week ahead, counts as damaged). A check made in this run
+    // counts even where a write then fails.
     // Without a QCoreApplication no reply could come: nothing is done but
     // setting the rule.
     void checkForUpdate();
@@ -77,7 +83,7 @@ private:
     bool readStateFile(float& lastCheck, float& lastNotification);
     bool writeStateFile(float lastCheck, float lastNotification);
     void loadTimes(float now);
-    void recordCheck(float now);
+    bool recordCheck(float now);
     float currentTime() const;
     void sendRequest();
     void sendGet(const QNetworkRequest& request, const lic::RequestTrust& trust);
@@ -97,16 +103,15 @@ private:
     float checkPeriod = 86400.0f;
     float notificationPeriod = 604800.0f;
     int replyTimeout = 2000;
-    // No file could take a check's outcome: no check for the rest of the run.
-    bool disabled = false;
-    // The last check of this run and the window then, whatever the files
-    // hold or fail to hold.
-    bool checkedThisRun = false;
-    float checkTimeThisRun = 0.0f;
-    float notificationTimeThisRun = 0.0f;
-    bool checkPending = false;
-    // A request was sent and its reply has not been handled yet.
-    bool requestOutstanding = false;
+    // The run's checks (this one's among them) and whether any file can
+    // take their record, whatever the files hold or fail to hold.
+    std::shared_ptr<lic::CheckRecord> record;
+    // None: no request made; outstanding: sent, its outcome not yet
+    // recorded; recorded: its outcome recorded.
+    enum class Request { none, outstanding, recorded };
+    Request requestState = Request::none;
+    // Counts the requests, so that a deadline acts on its own only.
+    unsigned requestNumber = 0;
     QNetworkAccessManager* networkManager = nullptr;
     QNetworkReply* reply = nullptr;
     QTimer* timer = nullptr;

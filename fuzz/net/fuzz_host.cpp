@@ -6,13 +6,17 @@ namespace netfuzz {
 
 bool FuzzHost::ensureStarted(std::string& why)
 {
-    if (plugin)
-        return true;
-    plugin = std::make_unique<PluginLibrary>();
-    if (!plugin->load()) {
-        why = plugin->error();
-        plugin.reset();
-        return false;
+    if (plugin) {
+        // Each check a run of its own: the plug-in keeps the record of a
+        // run's checks from simStart to simEnd.
+        plugin->simEnd();
+    } else {
+        plugin = std::make_unique<PluginLibrary>();
+        if (!plugin->load()) {
+            why = plugin->error();
+            plugin.reset();
+            return false;
+        }
     }
     // The plug-in finds the host library in the working directory.
     WorkingDirectoryGuard guard(hostFolder);

@@ -15,7 +15,8 @@ class FuzzHost
 public:
     explicit FuzzHost(std::string hostFolder) : hostFolder(std::move(hostFolder)) {}
 
-    // Loads and starts the plug-in unless it is; false with `why` when it cannot.
+    // Loads the plug-in unless it is, and starts a run of it (ending the one
+    // before); false with `why` when it cannot.
     bool ensureStarted(std::string& why);
     bool loaded() const { return plugin != nullptr; }
 

@@ -77,12 +77,22 @@
  * library cannot be loaded, it lacks one of the host names (a line naming
  * the first missing one comes first), or the host's version is below 30600.
  * A refused start holds no library. Calling it again first gives back the
- * library an earlier start holds. */
+ * library an earlier start holds.
+ * A run lasts from simStart to simEnd. simStart begins from the plug-in's
+ * initial state (custom compilation, empty texts, no checker, no record of
+ * checks) whenever an earlier simStart of this load was made, ended or not:
+ * on Windows a plug-in unloaded while its proxy lookup still runs stays
+ * mapped, and the next load gets that copy. What the host stores after
+ * simEnd (licPlugin_init, _setHld, _run) and before its next simStart
+ * stays: the first of those calls after simEnd begins from the initial
+ * state itself. A host that calls licPlugin_init before simStart must end
+ * each run with simEnd, or that start drops what it stored. */
 LIC_EXPORT unsigned char simStart(void* reservedPointer, int reservedInt);
 
-/* Ends the update check if one is still alive (as phase 5 does), then gives
- * the host library back. Does nothing more when no library is held. The
- * plug-in state (edition, texts) stays until the library is unloaded. */
+/* Ends the update check if one is still alive (as phase 5 does) and the
+ * run's record of checks, then gives the host library back. Does nothing
+ * more when no library is held. The edition and texts stay for the queries
+ * until the next simStart, licPlugin_init, _setHld or _run (see simStart). */
 LIC_EXPORT void simEnd(void);
 
 /* Does nothing; always null. All arguments are ignored. */
@@ -132,8 +142,11 @@ LIC_EXPORT void licPlugin_setHld(void* mainWindow);
  *      arrive through the host's Qt event loop, which must run: without a
  *      running event loop no outcome comes before phase 5, and without the
  *      host's application object phase 6 sends, prints and records nothing.
- *      Where no state file could keep the outcome (see the reference), it
- *      checks nothing for the rest of the run. Also sets Qt's logging
+ *      The check is recorded in the state file before it is sent; where no
+ *      state file takes that record (see the reference), it checks nothing
+ *      for the rest of the run. The run's record (the last check, the
+ *      notification week) lasts from simStart to simEnd, whatever checker
+ *      phase 4 makes. Also sets Qt's logging
  *      filter rules to "qt.network.ssl.warning=false", replacing any rules
  *      set with QLoggingCategory::setFilterRules before.
  *   5  ends the update checker. An outstanding request is aborted (its

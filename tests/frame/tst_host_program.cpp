@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -62,6 +63,7 @@ private slots:
     void sequenceEndsCleanly_data();
     void sequenceEndsCleanly();
     void phase6WithoutApplication();
+    void fullDiskThreeStarts();
 
 private:
     // Starts the host program in the folder of the stand-in host library, as
@@ -180,6 +182,55 @@ void TestHostProgram::phase6WithoutApplication()
     QCOMPARE(server.requests().size(), 0);
     QVERIFY(!QFileInfo::exists(stateFile()));
     QVERIFY(QDir(userData.path()).isEmpty());
+}
+
+// A full file system under both folders, the program's and the user's (a
+// small tmpfs, filled, in a mount namespace of this test's own): the folders
+// may be written as far as permissions go, but no byte is taken. Three
+// starts of the host: none sends a request or prints a line of the check,
+// and nothing is left beside the program.
+void TestHostProgram::fullDiskThreeStarts()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the full file system is a Linux mount namespace's");
+#else
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        QSKIP("no unshare here");
+    server.answer(versionPath, 200, newerVersion);
+    QTemporaryDir mountPoint;
+    QVERIFY(mountPoint.isValid());
+    // Exit 10: no mount namespace or tmpfs for this user; 11: the file
+    // system still takes bytes.
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=2m lic-full \"$1\" || exit 10\n"
+        "mkdir \"$1/program\" \"$1/data\" && cp \"$2\" \"$1/program/\" || exit 12\n"
+        "head -c 8M /dev/zero > \"$1/filling\" 2>/dev/null\n"
+        "printf 12345678 > \"$1/probe\" 2>/dev/null; [ -s \"$1/probe\" ] && exit 11; rm -f \"$1/probe\"\n"
+        "cd \"$3\" || exit 12\n"
+        "for start in 1 2 3; do\n"
+        "  echo \"start $start\"\n"
+        "  XDG_DATA_HOME=\"$1/data\" \"$1/program/host_program\" outstanding-end || exit 13\n"
+        "done\n"
+        "echo beside the program:; ls -A \"$1/program\"\n"
+        "echo in the user\\'s folder:; find \"$1/data\" -type f\n");
+    QProcess host;
+    host.start(unshare, {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh"),
+                         mountPoint.path(), QStringLiteral(HOST_PROGRAM_PATH), QStringLiteral(LIC_HOSTS_DIR "/complete")});
+    QVERIFY2(host.waitForStarted(), qPrintable(host.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(host.state() == QProcess::NotRunning, 60000);
+    QByteArray out;
+    QByteArray err;
+    const QString seen = hostOutput(host, out, err);
+    if (host.exitCode() == 10 || (host.exitCode() == 1 && err.contains("unshare")))
+        QSKIP(qPrintable(QStringLiteral("no mount namespace with a tmpfs here: ") + QString::fromLocal8Bit(err)));
+    QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, qPrintable(seen));
+    QTest::qWait(50);
+    QCOMPARE(server.requests().size(), 0);
+    QVERIFY2(out.count("lic: 1\n") == 3 && !out.contains(checking) && !out.contains("Quellvantor version"),
+             qPrintable(seen));
+    QVERIFY2(out.endsWith("beside the program:\nhost_program\nin the user's folder:\n"), qPrintable(seen));
+#endif
 }
 
 bool TestHostProgram::startHost(QProcess& host, const QString& sequence, const QString& userData)

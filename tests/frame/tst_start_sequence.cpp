@@ -84,6 +84,8 @@ private slots:
     void endReleasesOnlyWhatStartHolds();
     void endWithoutStartDoesNothing();
     void startsAgainAfterEnd();
+    void startBeginsFromTheInitialState_data();
+    void startBeginsFromTheInitialState();
     void secondStartHoldsOneReference();
     void hostNamesStayTheHostLibrarys();
 
@@ -169,6 +171,12 @@ void StartSequenceTest::startAgainstHost_data()
     // A missing name is refused before the version is asked.
     QTest::newRow("missing name beats an old version")
         << QByteArray("no_last") << QByteArray("30599") << unset << 0 << missingLine("simSetJointForce") + missingFunctions;
+#ifndef Q_OS_WIN
+    // Bound at load, or the version call would end the host: Windows always
+    // binds a library's imports at load.
+    QTest::newRow("an import the host library cannot resolve")
+        << QByteArray("unresolved_import") << unset << unset << 0 << noLibrary;
+#endif
 }
 
 void StartSequenceTest::startAgainstHost()
@@ -326,6 +334,73 @@ void StartSequenceTest::startsAgainAfterEnd()
         plugin.simEnd();
         QVERIFY(!testlib::isLoaded(hostPath));
     }
+}
+
+// A start begins from the initial state whatever an earlier start of this
+// load left, while the plug-in stays mapped as it does on Windows when a
+// thread of its own still holds it at the unload (here a second handle of
+// the test's); what a host stores before its start stays.
+enum Course { StartEndReload, StartEndInitReload, StartWithoutEnd, StartEndInit, InitFirst };
+
+void StartSequenceTest::startBeginsFromTheInitialState_data()
+{
+    QTest::addColumn<int>("course");
+    QTest::addColumn<int>("edition"); // licPlugin_getIntVal(2) after the next start
+    QTest::newRow("start, end, unload and load again, start") << int(StartEndReload) << -1;
+    QTest::newRow("start, end, unload and load again, init, start") << int(StartEndInitReload) << 1;
+    QTest::newRow("start, start again without end") << int(StartWithoutEnd) << -1;
+    QTest::newRow("start, end, init, start") << int(StartEndInit) << 1;
+    QTest::newRow("init before the first start") << int(InitFirst) << 1;
+}
+
+void StartSequenceTest::startBeginsFromTheInitialState()
+{
+    QFETCH(int, course);
+    QFETCH(int, edition);
+    PluginLibrary keeper;
+    QVERIFY2(keeper.load(), keeper.error().c_str());
+    WorkingDirectoryGuard guard(hostFolder("complete"));
+    QVERIFY(guard.entered());
+    StdoutCapture out;
+    const QByteArray initialAbout = [&] {
+        char* title = nullptr;
+        const std::string text = PluginLibrary::text(plugin.licPlugin_getAboutStr(&title));
+        delete[] title;
+        return QByteArray::fromStdString(text);
+    }();
+    if (course != InitFirst) {
+        QCOMPARE(int(plugin.simStart(nullptr, 0)), 1);
+        QVERIFY(plugin.initStandard(1));
+        plugin.licPlugin_setHld(&keeper);
+        plugin.licPlugin_run(4);
+        QCOMPARE(plugin.licPlugin_getIntVal(2), 1);
+        if (course != StartWithoutEnd) {
+            plugin.licPlugin_run(5);
+            plugin.simEnd();
+            // The stored values stay for the queries after simEnd.
+            QCOMPARE(plugin.licPlugin_getIntVal(2), 1);
+        }
+    }
+    if (course == StartEndReload || course == StartEndInitReload) {
+        plugin.unload();
+        QVERIFY(PluginLibrary::isMapped());
+        loaded = plugin.load();
+        QVERIFY2(loaded, plugin.error().c_str());
+    }
+    if (edition == 1)
+        QVERIFY(plugin.initStandard(1));
+    QCOMPARE(int(plugin.simStart(nullptr, 0)), 1);
+    QCOMPARE(plugin.licPlugin_getIntVal(2), edition);
+    QCOMPARE(PluginLibrary::text(plugin.licPlugin_getStringVal(2)),
+             std::string(edition == 1 ? "Quellvantor Campus" : "Quellvantor (customized)"));
+    char* title = nullptr;
+    const QByteArray about = QByteArray::fromStdString(PluginLibrary::text(plugin.licPlugin_getAboutStr(&title)));
+    delete[] title;
+    QCOMPARE(about == initialAbout, edition == -1);
+    QCOMPARE(PluginLibrary::text(plugin.licPlugin_getStringVal(9)), std::string());
+    plugin.simEnd();
+    out.take();
+    keeper.unload();
 }
 
 void StartSequenceTest::secondStartHoldsOneReference()

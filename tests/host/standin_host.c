@@ -2,7 +2,9 @@
  * answers a test can steer through the environment:
  *   QV_STANDIN_VERSION      version reported for parameter 1 (default 40000);
  *                           "none" leaves the caller's value untouched
- *   QV_STANDIN_MAIN_WINDOW  "null" makes simGetMainWindow answer null */
+ *   QV_STANDIN_MAIN_WINDOW  "null" makes simGetMainWindow answer null
+ * Built with STANDIN_UNRESOLVED_IMPORT, the version call needs a function
+ * that no library defines. */
 #include "standin_export.h"
 
 #include <stdlib.h>
@@ -10,10 +12,19 @@
 
 static int mainWindowObject;
 
+#ifdef STANDIN_UNRESOLVED_IMPORT
+/* Defined nowhere. */
+extern int standinFunctionNoLibraryDefines(void);
+#endif
+
 #ifndef OMIT_simGetIntegerParameter
 STANDIN_EXPORT int simGetIntegerParameter(int parameter, int* value)
 {
     const char* version = getenv("QV_STANDIN_VERSION");
+#ifdef STANDIN_UNRESOLVED_IMPORT
+    if (standinFunctionNoLibraryDefines() != 0)
+        return -1;
+#endif
     if (parameter != 1 || value == NULL)
         return -1;
     if (version != NULL && strcmp(version, "none") == 0)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
@@ -26,6 +27,7 @@ public:
         CloseAtOnce, // closes the connection without a word
         Stream,      // the canned head, then a body made as the client takes it
         HalfClose,   // the canned bytes, then the sending side ended, the socket held open a while
+        Delayed,     // the canned head at once, the body a while later, then close
     };
 
     // The next piece of a streamed body; empty when the body is complete.
@@ -80,18 +82,24 @@ public:
     {
         routes[path] = {Kind::Stream, head, std::move(makeSource)};
     }
+    // `head` at once, `body` `delayMs` later, then the connection closed.
+    void answerLater(const QByteArray& path, const QByteArray& head, const QByteArray& body, int delayMs)
+    {
+        routes[path] = {Kind::Delayed, head, {}, delayMs, body};
+    }
     // `head` alone, then silence with the connection open: a streamed reply
     // whose body never comes.
     void headOnly(const QByteArray& path, const QByteArray& head) { routes[path] = {Kind::Stream, head}; }
 
     // Request targets (path and query) in arrival order.
     const QList<QByteArray>& requests() const { return received; }
-    // Each request's line and headers as they came, to the blank line.
-    const QList<QByteArray>& requestHeads() const { return receivedHeads; }
+    // Each request's head as it came, request line and header lines, each
+    // without its CR LF, in arrival order.
+    const QList<QByteArrayList>& requestHeads() const { return heads; }
     void clearRequests()
     {
         received.clear();
-        receivedHeads.clear();
+        heads.clear();
     }
     // One report per streamed reply, in arrival order.
     const QList<StreamReport>& streams() const { return streamed; }
@@ -125,6 +133,7 @@ private:
         QByteArray bytes;
         std::function<Source()> makeSource = {};
         int holdMs = 0;
+        QByteArray later = {};
     };
 
     static constexpr qint64 streamQueue = 256 * 1024;
@@ -158,7 +167,9 @@ private:
         if (!buffer.contains("\r\n\r\n"))
             return;
         const QByteArray requestLine = buffer.left(buffer.indexOf("\r\n"));
-        receivedHeads.append(buffer.left(buffer.indexOf("\r\n\r\n") + 4));
+        heads.append(buffer.left(buffer.indexOf("\r\n\r\n")).split('\n'));
+        for (QByteArray& line : heads.last())
+            line = line.endsWith('\r') ? line.chopped(1) : line;
         pending.remove(socket);
         const QList<QByteArray> parts = requestLine.split(' ');
         const QByteArray target = parts.size() > 1 ? parts[1] : QByteArray();
@@ -182,6 +193,13 @@ private:
             break;
         case Kind::HalfClose:
             halfCloseAfter(socket, chosen);
+            break;
+        case Kind::Delayed:
+            socket->write(chosen.bytes);
+            QTimer::singleShot(chosen.holdMs, socket, [socket, body = chosen.later] {
+                socket->write(body);
+                socket->disconnectFromHost();
+            });
             break;
         }
     }
@@ -235,7 +253,7 @@ private:
     QHash<QByteArray, Route> routes;
     QHash<QTcpSocket*, QByteArray> pending;
     QList<QByteArray> received;
-    QList<QByteArray> receivedHeads;
+    QList<QByteArrayList> heads;
     QList<StreamReport> streamed;
     QList<QPointer<QTcpSocket>> streamSockets; // parallel to streamed
     // Last, so it goes first: its sockets signal into the members above as

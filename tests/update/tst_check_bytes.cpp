@@ -37,13 +37,13 @@ QByteArray tlsFile(const char* name)
 }
 
 // A TLS server on loopback with the tests' certificate for 127.0.0.1 that
-// offers HTTP/2 and HTTP/1.1 (ALPN): keeps what comes before the first
-// blank line, an HTTP/2 client's preface included, and answers an HTTP/1.1
-// request with one reply.
+// offers HTTP/2 and HTTP/1.1 (ALPN): keeps the lines before the first blank
+// line, as HttpTestServer does (an HTTP/2 client's preface included), and
+// answers an HTTP/1.1 request with one reply.
 class TlsServer : public QTcpServer
 {
 public:
-    QList<QByteArray> heads;
+    QList<QByteArrayList> heads;
     QByteArray reply;
 
 protected:
@@ -65,7 +65,9 @@ protected:
             const int end = buffer.indexOf("\r\n\r\n");
             if (end < 0)
                 return;
-            heads.append(buffer.left(end + 4));
+            heads.append(buffer.left(end).split('\n'));
+            for (QByteArray& line : heads.last())
+                line = line.endsWith('\r') ? line.chopped(1) : line;
             if (buffer.startsWith("GET "))
                 socket->write(reply);
             socket->disconnectFromHost();
@@ -163,21 +165,13 @@ void TestCheckBytes::oneCheck()
     std::string out;
     QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
 
-    const QList<QByteArray> heads = overTls ? tlsServer.heads : server.requestHeads();
+    const QList<QByteArrayList> heads = overTls ? tlsServer.heads : server.requestHeads();
     QCOMPARE(heads.size(), 1);
     QCOMPARE(heads.at(0),
-             "GET /lastQuellvantorVersion.txt?a=77&b=1&c=40000&d=5&e=0&f=0&g=0&h=0123456789abcdef0123456789abcdef"
-             "&info=anonymizedData HTTP/1.1\r\n"
-             "Host: "
-                 + authority
-                 + "\r\n"
-                   "Accept-Encoding: identity\r\n"
-                   "Connection: Keep-Alive\r\n"
-                   "Accept-Language: "
-                 + acceptLanguage
-                 + "\r\n"
-                   "User-Agent: Mozilla/5.0\r\n"
-                   "\r\n");
+             QByteArrayList({"GET /lastQuellvantorVersion.txt?a=77&b=1&c=40000&d=5&e=0&f=0&g=0"
+                             "&h=0123456789abcdef0123456789abcdef&info=anonymizedData HTTP/1.1",
+                             "Host: " + authority, "Accept-Encoding: identity", "Connection: Keep-Alive",
+                             "Accept-Language: " + acceptLanguage, "User-Agent: Mozilla/5.0"}));
     QCOMPARE(QByteArray::fromStdString(out), checkingLine() + printed + "\n");
     QCOMPARE(QByteArray::fromStdString(checker.takePendingMessage()), notification);
     QCOMPARE(QByteArray::fromStdString(checker.takePendingMessage()), QByteArray());

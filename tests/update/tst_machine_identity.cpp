@@ -2,7 +2,9 @@
 // hashes of the machine id, never the id itself.
 #include "machine_identity.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -38,6 +40,9 @@ private slots:
     void thisMachine();
     void sameAsSystemd();
     void readsTheIdFile();
+    void idFileContents_data();
+    void idFileContents();
+    void idFromWhereOnlyAdministratorsSetIt();
 };
 
 // Expected values made independently (HMAC-SHA256 of the application id
@@ -94,7 +99,7 @@ void TestMachineIdentity::thisMachine()
     QVERIFY(isMachineText(first.machineText));
 
     const QString sent = QString::fromStdString(first.identityString + " " + first.machineText).toLower();
-    const QStringList secrets{QString::fromStdString(lic::readMachineId()), QSysInfo::machineHostName(),
+    const QStringList secrets{QString::fromStdString(lic::systemMachineId()), QSysInfo::machineHostName(),
                               QString::fromLocal8Bit(qgetenv("USER")), QString::fromLocal8Bit(qgetenv("LOGNAME"))};
     for (const QString& secret : secrets) {
         // Short names could turn up in any hexadecimal text by chance.
@@ -143,6 +148,84 @@ void TestMachineIdentity::readsTheIdFile()
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.close();
     QCOMPARE(lic::readMachineId(path), fallback);
+}
+
+// What an id file holds, as the key: 32 hexadecimal characters are the
+// id's 16 bytes; anything else is the key as text, whole.
+void TestMachineIdentity::idFileContents_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("id");
+    QTest::addColumn<std::string>("sameAs"); // an id that must give the same values
+    QTest::addColumn<std::string>("differentFrom"); // one that must not
+
+    const QByteArray hex = "5e2f0c7a9b414d3c8e6f1a2b3c4d5e6f";
+    QTest::newRow("32 hexadecimal characters") << hex + "\n" << hex << std::string("5E2F0C7A9B414D3C8E6F1A2B3C4D5E6F")
+                                              << std::string();
+    // One character is no hexadecimal digit: Qt's decoding would skip it
+    // and make 16 bytes of the rest, 05 e2 f0 ... e6.
+    const QByteArray oneNotHex = "5e2f0c7a9b414d3c8e6f1a2b3c4d5e6g";
+    QTest::newRow("32 characters, one not hexadecimal: text")
+        << oneNotHex + "\n" << oneNotHex << std::string() << std::string("05e2f0c7a9b414d3c8e6f1a2b3c4d5e6");
+    const QByteArray forty = "5e2f0c7a9b414d3c8e6f1a2b3c4d5e6f01234567";
+    QTest::newRow("40 characters: kept whole") << forty + "\n" << forty << std::string()
+                                               << hex.toStdString();
+}
+
+void TestMachineIdentity::idFileContents()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, id);
+    QFETCH(std::string, sameAs);
+    QFETCH(std::string, differentFrom);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("machine-id"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    file.close();
+    const std::string read = lic::readMachineId(path.toStdString());
+    QCOMPARE(read, id.toStdString());
+    const lic::MachineIdentity identity = lic::machineIdentityFrom(read);
+    if (!sameAs.empty())
+        QCOMPARE(lic::machineIdentityFrom(sameAs).machineText, identity.machineText);
+    if (!differentFrom.empty())
+        QVERIFY(lic::machineIdentityFrom(differentFrom).machineText != identity.machineText);
+}
+
+// Linux: /etc/machine-id, which only root writes. Windows: the registry's
+// MachineGuid, never a file "\etc\machine-id" of the current drive, which any
+// user may make.
+void TestMachineIdentity::idFromWhereOnlyAdministratorsSetIt()
+{
+#ifdef Q_OS_WIN
+    // A drive this user may write: the temporary folder's.
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QDir::tempPath()));
+    const QString root = QDir::currentPath().left(3);
+    const QString planted = root + QStringLiteral("etc/machine-id");
+    const bool madeFolder = !QFileInfo::exists(root + QStringLiteral("etc"));
+    const bool madeFile = !QFileInfo::exists(planted);
+    if (madeFile) {
+        QFile file(planted);
+        QVERIFY(QDir(root).mkpath(QStringLiteral("etc")) && file.open(QIODevice::WriteOnly));
+        file.write("00000000000000000000000000000bad\n");
+    }
+    const std::string plantedId = lic::readMachineId(planted.toStdString());
+    const lic::MachineIdentity identity = lic::machineIdentity();
+    if (madeFile)
+        QFile::remove(planted);
+    if (madeFolder)
+        QDir(root).rmdir(QStringLiteral("etc"));
+    QVERIFY(QDir::setCurrent(previous));
+    QVERIFY(plantedId != lic::qtMachineId());
+    QCOMPARE(lic::systemMachineId(), lic::qtMachineId());
+    QCOMPARE(identity.machineText, lic::machineIdentityFrom(lic::qtMachineId()).machineText);
+    QVERIFY(identity.machineText != lic::machineIdentityFrom(plantedId).machineText);
+#else
+    QCOMPARE(lic::systemMachineId(), lic::readMachineId("/etc/machine-id"));
+    QCOMPARE(lic::machineIdentity().machineText, lic::machineIdentityFrom(lic::readMachineId("/etc/machine-id")).machineText);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestMachineIdentity)

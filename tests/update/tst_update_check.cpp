@@ -9,6 +9,7 @@
 #include "main_thread_gaps.h"
 #include "peak_memory.h"
 #include "update_check.h"
+#include "update_request.h"
 #include "state_file.h"
 #include "update_test_support.h"
 #include "working_directory_guard.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QSemaphore>
@@ -228,6 +230,22 @@ private:
 
 Q_DECLARE_METATYPE(std::string)
 
+namespace {
+
+// Accept-Language as Qt 5 writes it for the system's locale: "en,*" in the
+// C locale, "en-GB,*" in an English one, "de-DE,en,*" in any other.
+QByteArray acceptLanguage()
+{
+    const QString locale = QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
+    if (locale == QLatin1String("C"))
+        return "en,*";
+    if (locale.startsWith(QLatin1String("en-")))
+        return locale.toLatin1() + ",*";
+    return locale.toLatin1() + ",en,*";
+}
+
+} // namespace
+
 class TestUpdateCheck : public QObject
 {
     Q_OBJECT
@@ -262,6 +280,7 @@ private slots:
     void secondCheckOfTheDay_data();
     void secondCheckOfTheDay();
     void noPlaceForTheOutcome();
+    void notificationWindowWithoutStateFile_data();
     void notificationWindowWithoutStateFile();
     void windowStartFromTheUsersFile();
     void userFolderFromEnvironment_data();
@@ -273,6 +292,11 @@ private slots:
     void oneByteChunks();
     void halfClosedAfterFullReply_data();
     void halfClosedAfterFullReply();
+    void requestAsPublished();
+    void redirectToAnotherServer();
+    void checkThatCannotBeMade_data();
+    void checkThatCannotBeMade();
+    void replyArrivedWhileMainThreadHeld();
 };
 
 void TestUpdateCheck::initTestCase()
@@ -295,9 +319,13 @@ void TestUpdateCheck::firstCheck()
     const float before = now();
     f.checker->checkForUpdate();
     std::string out = capture.take();
-    // Returned before any reply: the request is only handed to Qt.
+    // Returned before any reply: the request is only handed to Qt. The
+    // check is recorded before it is asked, the window still unopened.
     QCOMPARE(out, std::string(checkingLine()));
-    QCOMPARE(f.stateBytes(), QByteArray(8, '\0'));
+    const QByteArray asked = f.stateBytes();
+    QCOMPARE(asked.size(), 8);
+    QVERIFY(floatAt(asked, 0) >= before && floatAt(asked, 0) <= now());
+    QCOMPARE(floatAt(asked, 4), 0.0f);
     QVERIFY(!QLoggingCategory("qt.network.ssl").isWarningEnabled());
     // The deadline is 2000 ms to the millisecond: a coarse timer may fire 5 % early.
     const QList<QTimer*> timers = f.checker->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
@@ -787,7 +815,9 @@ void TestUpdateCheck::schedule()
         return;
     }
     QCOMPARE(out, std::string(checkingLine()));
-    QCOMPARE(f.stateBytes(), rewritten ? QByteArray(8, '\0') : prepared);
+    // Recorded before it is asked: its time, and the window as it stood.
+    const float windowBefore = rewritten || kind == Bytes ? 0.0f : start + windowOffset;
+    QCOMPARE(f.stateBytes(), times(start, windowBefore));
     QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
     QCOMPARE(f.server.requests().size(), 1);
     // The window opens again only when its week has run out.
@@ -906,7 +936,7 @@ void TestUpdateCheck::destroyedWhileOutstanding()
            40000, 5, std::string(), f.pinnedClock());
     StdoutCapture capture;
     f.checker->checkForUpdate();
-    QCOMPARE(f.stateBytes(), QByteArray(8, '\0'));
+    QCOMPARE(f.stateBytes(), times(float(today), 0.0f));
     if (outstanding == ServerSilent)
         QTRY_COMPARE_WITH_TIMEOUT(f.server.requests().size(), 1, 5000);
     // Not a multiple of the float step: the record is the shut-down time.
@@ -1182,8 +1212,8 @@ void TestUpdateCheck::stateFileChoice()
 }
 
 // How often each state file is written, counted by its modification time:
-// reading is all a phase 6 does with healthy files, and the one write comes
-// with the outcome.
+// reading is all a phase 6 does with healthy files where nothing is due; a
+// due check writes before it is asked and again with its outcome.
 void TestUpdateCheck::stateFileWrites_data()
 {
     QTest::addColumn<int>("program");
@@ -1232,10 +1262,12 @@ void TestUpdateCheck::stateFileWrites()
     for (const quint32 start : {today, today + hour}) {
         f.makePinned(start, programFolder.toStdString());
         f.checker->checkForUpdate();
-        QCOMPARE(writes(), none);
+        const bool sends = due && start == today;
+        // A due check is recorded before it is asked, where its outcome
+        // will be.
+        QCOMPARE(writes(), sends ? recorded : none);
         QTest::qWait(50);
         std::string out = capture.take();
-        const bool sends = due && start == today;
         if (sends) {
             QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
             QCOMPARE(writes(), recorded);
@@ -1402,14 +1434,25 @@ void TestUpdateCheck::noPlaceForTheOutcome()
 
 // Where the outcomes find no file to keep them, the week of notifications
 // is kept in memory: one notification reaches the host, the next only after
-// the week. Each phase 6 finds a place; each outcome finds none.
+// the week. Each phase 6 finds a place; each outcome finds none. The same
+// for checkers that share the run's record, as the host makes one at every
+// phase 4.
+void TestUpdateCheck::notificationWindowWithoutStateFile_data()
+{
+    QTest::addColumn<bool>("checkerEachTime");
+    QTest::newRow("one checker") << false;
+    QTest::newRow("a checker for each phase 6, sharing the run's record") << true;
+}
+
 void TestUpdateCheck::notificationWindowWithoutStateFile()
 {
+    QFETCH(bool, checkerEachTime);
     Fixture f;
     QVERIFY(f.ready());
     f.server.answer(versionPath, 200, workedNewer);
     QVERIFY(prepare(BelowRegularFile, f.userStatePath(), today));
     f.makePinned(today);
+    const auto record = std::make_shared<lic::CheckRecord>();
     const std::string newer = newerText(site, "4.1.0", "Faster dynamics\nNew scene browser");
     StdoutCapture capture;
 
@@ -1429,6 +1472,12 @@ void TestUpdateCheck::notificationWindowWithoutStateFile()
         QVERIFY(QDir(f.statePath()).removeRecursively() || QFile::remove(f.statePath()) || !QFileInfo::exists(f.statePath()));
         f.seconds = step.seconds;
         std::string out;
+        if (checkerEachTime) {
+            f.checker = std::make_unique<CUpdateCheck>(77, machineText, 1, 40000, 5,
+                                                       f.server.url(versionPath).toStdString(),
+                                                       f.folder.path().toStdString(), f.pinnedClock(),
+                                                       f.userDataFolder().toLocal8Bit().toStdString(), record);
+        }
         f.checker->checkForUpdate();
         QVERIFY(QFile::remove(f.statePath()) && QDir().mkpath(f.statePath()));
         if (step.sends) {
@@ -1740,3 +1789,137 @@ void TestUpdateCheck::halfClosedAfterFullReply()
 
 LIC_UPDATE_TEST_MAIN(TestUpdateCheck)
 #include "tst_update_check.moc"
+
+// The request as the reference publishes it for one machine, header by
+// header: the query function gives its target, and the lines Qt sends for
+// it are those of the example, in its order (the host and the locale's
+// language are this test's).
+void TestUpdateCheck::requestAsPublished()
+{
+    const std::string published = "/lastQuellvantorVersion.txt?a=2772211862&b=1&c=40000&d=5&e=0&f=0&g=0"
+                                  "&h=6f1a32f89c404e409ce6de4adef3a577&info=anonymizedData";
+    const lic::RequestValues example{2772211862u, "6f1a32f89c404e409ce6de4adef3a577", 1, 40000, 5};
+    QCOMPARE(lic::updateRequestUrl("http://www.quellvantor-robotics.example/lastQuellvantorVersion.txt", example),
+             "http://www.quellvantor-robotics.example" + published);
+
+    Fixture f;
+    QVERIFY(f.ready());
+    f.server.answer(versionPath, 200, "last: 40000 rev5");
+    CUpdateCheck checker(example.identityHash, example.machineText, example.variant, example.hostVersion,
+                         example.hostRevision, f.server.url(versionPath).toStdString(), f.folder.path().toStdString(),
+                         VClock::currentSeconds, f.userDataFolder().toLocal8Bit().toStdString());
+    StdoutCapture capture;
+    checker.checkForUpdate();
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    QVERIFY2(out == checkingLine() + upToDateText() + "\n", qPrintable(shown(out)));
+    const QByteArrayList expected = {"GET " + QByteArray::fromStdString(published) + " HTTP/1.1",
+                                     "Host: 127.0.0.1:" + QByteArray::number(f.server.port()),
+                                     "Accept-Encoding: identity",
+                                     "Connection: Keep-Alive",
+                                     "Accept-Language: " + acceptLanguage(),
+                                     "User-Agent: Mozilla/5.0"};
+    QCOMPARE(f.server.requestHeads().size(), 1);
+    const QByteArrayList sent = f.server.requestHeads().at(0);
+    for (int line = 0; line < std::max(sent.size(), expected.size()); ++line)
+        QCOMPARE(sent.value(line), expected.value(line));
+}
+
+// A redirect to another server (another port of loopback, so another
+// origin) is followed, and the file there counts.
+void TestUpdateCheck::redirectToAnotherServer()
+{
+    Fixture f;
+    QVERIFY(f.ready());
+    HttpTestServer other;
+    QVERIFY(other.listen());
+    other.answer("/moved/version.txt", 200, workedNewer);
+    f.server.redirect(versionPath, other.url("/moved/version.txt"));
+    f.make();
+    StdoutCapture capture;
+    f.checker->checkForUpdate();
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    const std::string newer = newerText(site, "4.1.0", "Faster dynamics\nNew scene browser");
+    QVERIFY2(out == checkingLine() + newer + "\n", qPrintable(shown(out)));
+    QCOMPARE(f.checker->takePendingMessage(), newer);
+    QCOMPARE(f.server.requests().size(), 1);
+    QCOMPARE(other.requests(), QList<QByteArray>{"/moved/version.txt"});
+}
+
+// An https check that cannot be made (its pin holds no certificate) fails
+// through the event loop like every outcome, or at phase 5 where the loop
+// never turned before it, and counts as the day's check: a day later in the
+// same run it is made again.
+void TestUpdateCheck::checkThatCannotBeMade_data()
+{
+    QTest::addColumn<bool>("loopRuns");
+    QTest::newRow("the event loop runs") << true;
+    QTest::newRow("phase 5 before the loop turned") << false;
+}
+
+void TestUpdateCheck::checkThatCannotBeMade()
+{
+    QFETCH(bool, loopRuns);
+    Fixture f;
+    QVERIFY(f.folder.isValid());
+    f.seconds = today;
+    f.make("https://127.0.0.1:" + QByteArray::number(closedPort()) + versionPath, 77, 40000, 5, std::string(),
+           f.pinnedClock());
+    f.checker->trustOnly("no certificate in this text\n");
+    StdoutCapture capture;
+    f.checker->checkForUpdate();
+    QCOMPARE(capture.take(), std::string(checkingLine()));
+    const std::string failed = checkingLine() + failedText(site) + "\n";
+    if (!loopRuns) {
+        f.checker.reset();
+        const std::string out = checkingLine() + capture.take();
+        QVERIFY2(out == failed, qPrintable(shown(out)));
+        QCOMPARE(f.stateBytes(), times(float(today), float(today)));
+        return;
+    }
+    std::string out = checkingLine();
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    QVERIFY2(out == failed, qPrintable(shown(out)));
+    QCOMPARE(f.stateBytes(), times(float(today), float(today)));
+
+    f.seconds = today + hour;
+    f.checker->checkForUpdate();
+    QTest::qWait(20);
+    QCOMPARE(capture.take(), std::string());
+
+    f.seconds = today + day + 128;
+    out.clear();
+    f.checker->checkForUpdate();
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    QVERIFY2(out == failed, qPrintable(shown(out)));
+}
+
+// The main thread held past the deadline while the reply arrives: the
+// host's own timers, due before the deadline, hold it from 1.0 s to 2.9 s,
+// and the server's body comes at 2.4 s, its finish then waiting in the
+// queue when the deadline fires right after them. The reply came in time
+// and is handled as it came.
+void TestUpdateCheck::replyArrivedWhileMainThreadHeld()
+{
+    ServerThread serverThread([](HttpTestServer& server) {
+        const QByteArray body = workedNewer;
+        server.answerLater(versionPath,
+                           "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                               + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n",
+                           body, 2400);
+    });
+    const quint16 port = serverThread.start();
+    QVERIFY(port != 0);
+    Fixture f;
+    QVERIFY(f.folder.isValid());
+    f.make("http://127.0.0.1:" + QByteArray::number(port) + versionPath);
+    StdoutCapture capture;
+    QTimer::singleShot(1000, Qt::PreciseTimer, [] { QThread::msleep(1100); });
+    QTimer::singleShot(1500, Qt::PreciseTimer, [] { QThread::msleep(800); });
+    f.checker->checkForUpdate();
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    const std::string newer = newerText(site, "4.1.0", "Faster dynamics\nNew scene browser");
+    QVERIFY2(out == checkingLine() + newer + "\n", qPrintable(shown(out)));
+}

@@ -50,6 +50,7 @@ private slots:
     void checkAfterVersionMismatch();
     void threeStarts_data();
     void threeStarts();
+    void threeCheckersInOneRun();
 
 private:
     bool startPlugin(PluginLibrary& plugin, int variant = 1, int version = 40000);
@@ -151,7 +152,10 @@ void TestUpdatePlugin::firstCheckWithoutStateFile()
     plugin.licPlugin_run(6);
     std::string out = capture.take();
     QCOMPARE(out, "lic: 1\n" + std::string(checkingLine()));
-    QCOMPARE(fileBytes(stateFile), QByteArray(8, '\0'));
+    const QByteArray asked = fileBytes(stateFile);
+    QCOMPARE(asked.size(), 8);
+    QVERIFY(floatAt(asked, 0) >= before && floatAt(asked, 0) <= now());
+    QCOMPARE(floatAt(asked, 4), 0.0f);
 
     QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
     const float after = now();
@@ -362,6 +366,45 @@ void TestUpdatePlugin::threeStarts()
     QCOMPARE(notifications, userFolderWorks ? 1 : 0);
     QCOMPARE(QFileInfo(userStateFile).isFile(), userFolderWorks);
     QVERIFY(QFileInfo(stateFile).isDir());
+}
+
+// Phases 4 and 6 three times in one run, where the writes after each
+// request find no place (the program's file gives way to a folder, the
+// user's folder cannot be made) and each phase 6 finds the program's file
+// gone: the run's record is the plug-in's, not one checker's, so one
+// request goes out and one notification reaches the host.
+void TestUpdatePlugin::threeCheckersInOneRun()
+{
+    server.answer(versionPath, 200, "last: 40100 rev2\nchange Faster dynamics");
+    QVERIFY(QDir(QFileInfo(userStateFile).path()).removeRecursively());
+    QVERIFY(QDir().mkpath(userDataFolder()));
+    QVERIFY(writeFile(QFileInfo(userStateFile).path(), "a file where the folder would be"));
+    const std::string newer = newerText(site, "4.1.0", "Faster dynamics");
+    StdoutCapture capture;
+    PluginLibrary plugin;
+    QVERIFY(startPlugin(plugin));
+    std::string out;
+    int notifications = 0;
+    for (int round = 1; round <= 3; ++round) {
+        QVERIFY(QDir(stateFile).removeRecursively() || !QFileInfo::exists(stateFile));
+        plugin.licPlugin_run(4);
+        plugin.licPlugin_run(6);
+        QVERIFY(QFile::remove(stateFile) && QDir().mkpath(stateFile));
+        if (round == 1)
+            QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+        else
+            QTest::qWait(100);
+        if (!PluginLibrary::text(plugin.licPlugin_getStringVal(9)).empty())
+            ++notifications;
+    }
+    plugin.licPlugin_run(5);
+    plugin.simEnd();
+    plugin.unload();
+    out += capture.take();
+    QVERIFY2(out == "lic: 1\n" + std::string(checkingLine()) + newer + "\n", qPrintable(shown(out)));
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(notifications, 1);
+    QVERIFY(QFile::remove(QFileInfo(userStateFile).path()));
 }
 
 LIC_UPDATE_TEST_MAIN(TestUpdatePlugin)

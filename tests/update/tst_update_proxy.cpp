@@ -15,6 +15,7 @@
 #include "update_test_support.h"
 #include "working_directory_guard.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
@@ -149,11 +150,18 @@ private slots:
     void slowLookup();
     void slowPacFile();
     void unloadDuringSlowLookup();
+    void loadAgainDuringSlowLookup();
+    void manyRoundsOneLookup();
 
 private:
     // Waits until the slow factory has answered every query, then gives Qt
     // back the system's configuration (which deletes the factory).
     void dropSlowFactory();
+    // Loads the plug-in and starts it beside the stand-in host.
+    static bool startPlugin(PluginLibrary& plugin);
+    // The host's application proxy factory, from now on: the slow one.
+    void useSlowFactory();
+    static void removeLeftStateFolder();
 
     LocalName local;
     SlowProxyFactory* slowFactory = nullptr;
@@ -164,6 +172,13 @@ void TestUpdateProxy::initTestCase()
     // runTests made every request go direct; a host leaves Qt's default.
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     local = localName();
+    removeLeftStateFolder();
+}
+
+// A folder a failed run left where the plug-in keeps its state file.
+void TestUpdateProxy::removeLeftStateFolder()
+{
+    QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/updtChck.dat")).removeRecursively();
 }
 
 void TestUpdateProxy::cleanup()
@@ -172,6 +187,23 @@ void TestUpdateProxy::cleanup()
         qunsetenv(name);
     dropSlowFactory();
     QNetworkProxyFactory::setUseSystemConfiguration(true);
+    removeLeftStateFolder();
+}
+
+bool TestUpdateProxy::startPlugin(PluginLibrary& plugin)
+{
+    if (!plugin.load()) {
+        qWarning("%s", plugin.error().c_str());
+        return false;
+    }
+    WorkingDirectoryGuard guard(LIC_HOSTS_DIR "/complete");
+    return guard.entered() && plugin.simStart(nullptr, 0) == 1;
+}
+
+void TestUpdateProxy::useSlowFactory()
+{
+    slowFactory = new SlowProxyFactory;
+    QNetworkProxyFactory::setApplicationProxyFactory(slowFactory);
 }
 
 void TestUpdateProxy::dropSlowFactory()
@@ -334,8 +366,7 @@ void TestUpdateProxy::slowLookup()
                                                   url.toStdString(), folder.path().toStdString(),
                                                   VClock::currentSeconds,
                                                   folder.filePath(QStringLiteral("user-data")).toStdString());
-    slowFactory = new SlowProxyFactory;
-    QNetworkProxyFactory::setApplicationProxyFactory(slowFactory);
+    useSlowFactory();
 
     StdoutCapture capture;
     MainThreadWatchdog watchdog;
@@ -426,16 +457,10 @@ void TestUpdateProxy::unloadDuringSlowLookup()
     StdoutCapture capture;
     {
         PluginLibrary plugin;
-        QVERIFY2(plugin.load(), plugin.error().c_str());
-        {
-            WorkingDirectoryGuard guard(LIC_HOSTS_DIR "/complete");
-            QVERIFY(guard.entered());
-            QCOMPARE(int(plugin.simStart(nullptr, 0)), 1);
-        }
+        QVERIFY(startPlugin(plugin));
         QVERIFY(plugin.initStandard());
         plugin.licPlugin_run(4);
-        slowFactory = new SlowProxyFactory;
-        QNetworkProxyFactory::setApplicationProxyFactory(slowFactory);
+        useSlowFactory();
         MainThreadWatchdog watchdog;
         plugin.licPlugin_run(6);
         QVERIFY(waitUntil([this] { return slowFactory->asked == 1; }, 1000));
@@ -458,6 +483,86 @@ void TestUpdateProxy::unloadDuringSlowLookup()
              qPrintable(shown(out)));
     QCOMPARE(fileBytes(stateFile).size(), 8);
     QFile::remove(stateFile);
+}
+
+// The plug-in unloaded during a slow lookup stays mapped, and the host's next
+// load gets that same copy: its next start begins from the initial state,
+// so the queries before licPlugin_init answer as at the first load.
+void TestUpdateProxy::loadAgainDuringSlowLookup()
+{
+    LIC_SKIP_WHERE_LOOKUP_STAYS_IN_GET();
+    const QString stateFile = QCoreApplication::applicationDirPath() + QStringLiteral("/updtChck.dat");
+    QFile::remove(stateFile);
+    StdoutCapture capture;
+    PluginLibrary plugin;
+    const auto about = [&plugin] {
+        char* title = nullptr;
+        const std::string text = PluginLibrary::text(plugin.licPlugin_getAboutStr(&title));
+        return PluginLibrary::text(title) + "\n" + text;
+    };
+    QVERIFY(startPlugin(plugin));
+    const std::string initialAbout = about();
+    QVERIFY(plugin.initStandard());
+    plugin.licPlugin_run(4);
+    useSlowFactory();
+    plugin.licPlugin_run(6);
+    QVERIFY(waitUntil([this] { return slowFactory->asked == 1; }, 1000));
+    plugin.licPlugin_run(5);
+    plugin.simEnd();
+    plugin.unload();
+    QVERIFY2(PluginLibrary::isMapped(), "unloaded while the lookup was still in its code");
+
+    QVERIFY(startPlugin(plugin));
+    QCOMPARE(plugin.licPlugin_getIntVal(2), -1);
+    QCOMPARE(PluginLibrary::text(plugin.licPlugin_getStringVal(2)), std::string("Quellvantor (customized)"));
+    QCOMPARE(about(), initialAbout);
+    QCOMPARE(PluginLibrary::text(plugin.licPlugin_getStringVal(9)), std::string());
+    plugin.simEnd();
+    plugin.unload();
+    dropSlowFactory();
+    QVERIFY2(waitUntil([] { return !PluginLibrary::isMapped(); }, 2000), "still mapped after the lookup ended");
+    capture.take();
+    QFile::remove(stateFile);
+}
+
+// Phases 4 and 6 thirty times in one run while the lookup is slow, where
+// each phase 6 finds the program's file gone and every write after it finds
+// no place (the file gives way to a folder, the user's folder cannot be
+// made): the run's record is the plug-in's, so one lookup is made.
+void TestUpdateProxy::manyRoundsOneLookup()
+{
+    LIC_SKIP_WHERE_LOOKUP_STAYS_IN_GET();
+    const QString stateFile = QCoreApplication::applicationDirPath() + QStringLiteral("/updtChck.dat");
+    const QString userFolder = userDataFolder() + QStringLiteral("/Quellvantor");
+    QFile::remove(stateFile);
+    QVERIFY(QDir(userFolder).removeRecursively() && QDir().mkpath(userDataFolder()));
+    QVERIFY(writeFile(userFolder, "a file where the folder would be"));
+    StdoutCapture capture;
+    {
+        PluginLibrary plugin;
+        QVERIFY(startPlugin(plugin));
+        QVERIFY(plugin.initStandard());
+        useSlowFactory();
+        // Each phase 6 finds a place for the record; each write after it none.
+        for (int round = 0; round < 30; ++round) {
+            plugin.licPlugin_run(4);
+            QVERIFY(QDir(stateFile).removeRecursively());
+            plugin.licPlugin_run(6);
+            QVERIFY((QFile::remove(stateFile) || !QFileInfo::exists(stateFile)) && QDir().mkpath(stateFile));
+            QTest::qWait(10);
+        }
+        QTest::qWait(100);
+        QCOMPARE(slowFactory->asked.load(), 1);
+        plugin.licPlugin_run(5);
+        plugin.simEnd();
+        plugin.unload();
+    }
+    dropSlowFactory();
+    QVERIFY2(waitUntil([] { return !PluginLibrary::isMapped(); }, 2000), "still mapped after the lookup ended");
+    const std::string out = capture.take();
+    QVERIFY2(out == "lic: 1\n" + std::string(checkingLine()) + failedText(LIC_PROXY_PLUGIN_SITE) + "\n",
+             qPrintable(shown(out)));
+    QVERIFY(QDir(stateFile).removeRecursively() && QFile::remove(userFolder));
 }
 
 LIC_UPDATE_TEST_MAIN(TestUpdateProxy)
