@@ -3,8 +3,8 @@
 // must agree with the plain reading of the rules, give exactly one outcome
 // (failed when the body holds no version number or is over the limit),
 // print no control characters (C1 and bidirectional ones too: anywhere for a
-// UTF-8 host, in lines that are UTF-8 for a code-page host), and never crash
-// or trip a sanitizer.
+// UTF-8 host, lone C1 bytes included, in lines that are UTF-8 for a
+// code-page host), and never crash or trip a sanitizer.
 //
 // Input layout: the body, then the host version and revision as two 32-bit
 // little-endian numbers in the last 8 bytes. Shorter inputs are all body,
@@ -37,8 +37,8 @@ bool startsWith(const std::string& text, const std::string& prefix)
 }
 
 // No C0 control but tab and line feed, no DEL; for a UTF-8 host no C1 or
-// bidirectional control anywhere, for a code-page host none in a line that
-// is UTF-8.
+// bidirectional control anywhere and no byte 0x80-0x9F outside a sequence,
+// for a code-page host none in a line that is UTF-8.
 bool printable(const std::string& text, bool utf8Host)
 {
     std::string line;
@@ -49,6 +49,8 @@ bool printable(const std::string& text, bool utf8Host)
                 if (reference::utf8HostControlAt(text, i, length))
                     return false;
             }
+            if (reference::isC1Byte(text[i]) && !reference::inUtf8Sequence(text, i))
+                return false;
         }
         if (i == text.size() || text[i] == '\n') {
             if (!utf8Host && reference::decodeUtf8(line, codePoints)) {

@@ -192,6 +192,27 @@ inline bool utf8HostControlAt(const std::string& text, std::size_t at, std::size
         && isUtf8HostControl(codePoints[0]);
 }
 
+// Whether some well-formed UTF-8 sequence of one code point holds the byte
+// at text[at]: one that starts at most three bytes before it and reaches it.
+inline bool inUtf8Sequence(const std::string& text, std::size_t at)
+{
+    std::vector<char32_t> codePoints;
+    for (std::size_t start = at >= 3 ? at - 3 : 0; start <= at; ++start) {
+        for (std::size_t length = at - start + 1; length <= 4; ++length) {
+            if (start + length <= text.size() && decodeUtf8(text.substr(start, length), codePoints)
+                && codePoints.size() == 1)
+                return true;
+        }
+    }
+    return false;
+}
+
+inline bool isC1Byte(char c)
+{
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 && byte <= 0x9F;
+}
+
 inline std::string encodeUtf8(char32_t c)
 {
     std::string bytes;
@@ -236,7 +257,7 @@ inline std::string printableLine(const std::string& line)
 
 // For a UTF-8 host: the C0 bytes dropped, then the first control found
 // anywhere taken out, and the search begun again from the start, until
-// there is none.
+// there is none; then every byte 0x80-0x9F that no sequence holds.
 inline std::string printableForUtf8Host(const std::string& text)
 {
     std::string shown;
@@ -256,7 +277,12 @@ inline std::string printableForUtf8Host(const std::string& text)
             }
         }
     }
-    return shown;
+    std::string kept;
+    for (std::size_t at = 0; at < shown.size(); ++at) {
+        if (!isC1Byte(shown[at]) || inUtf8Sequence(shown, at))
+            kept += shown[at];
+    }
+    return kept;
 }
 
 // For a host in a code page.

@@ -1,10 +1,9 @@
+#include "proxy_lookup.h"
 #include "proxy_lookup_thread.h"
 
 #include <QtGlobal>
 #include <dlfcn.h>
-#include <memory>
 #include <pthread.h>
-#include <utility>
 
 namespace lic {
 
@@ -35,20 +34,11 @@ ReleaseKey& releaseKey()
     return key;
 }
 
-struct Job {
-    std::function<void()> work;
-    void* library; // null where the code lies in the program itself
-};
-
-void* lookUpThread(void* parameter)
+void* lookUpThread(void* library)
 {
-    std::unique_ptr<Job> job(static_cast<Job*>(parameter));
-    if (job->library)
-        pthread_setspecific(releaseKey().key, job->library);
-    try {
-        job->work();
-    } catch (...) {
-    }
+    if (library)
+        pthread_setspecific(releaseKey().key, library);
+    takeLookupTurns();
     return nullptr;
 }
 
@@ -62,7 +52,7 @@ bool proxyLookupOnThread()
     return QT_VERSION >= QT_VERSION_CHECK(6, 0, 0);
 }
 
-bool startLookupThread(std::function<void()> work)
+bool startLookupThread()
 {
     ReleaseKey& key = releaseKey();
     if (!key.made)
@@ -74,20 +64,24 @@ bool startLookupThread(std::function<void()> work)
     if (dladdr(reinterpret_cast<const void*>(&lookUpThread), &info) == 0 || !info.dli_fname)
         return false;
     void* library = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-    auto job = std::make_unique<Job>(Job{std::move(work), library});
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     pthread_t thread;
-    const bool started = pthread_create(&thread, &attributes, lookUpThread, job.get()) == 0;
+    const bool started = pthread_create(&thread, &attributes, lookUpThread, library) == 0;
     pthread_attr_destroy(&attributes);
-    if (!started) {
-        if (library)
-            dlclose(library);
-        return false;
-    }
-    job.release();
-    return true;
+    if (!started && library)
+        dlclose(library);
+    return started;
+}
+
+// Only where Qt reads the environment itself: a host's application proxy or
+// proxy factory decides as it likes, no_proxy or not.
+QList<QNetworkProxy> proxiesFor(const QUrl& url)
+{
+    if (QNetworkProxyFactory::usesSystemConfiguration() && noProxyNames(qgetenv("no_proxy"), url))
+        return {QNetworkProxy(QNetworkProxy::NoProxy)};
+    return QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
 }
 
 } // namespace lic

@@ -1,22 +1,13 @@
 #include "text_encoding.h"
 
-#include <QtGlobal>
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-#include <QTextCodec>
-#endif
+#include <cstring>
+#include <langinfo.h>
 
 namespace lic {
 
-TextEncoding localTextEncoding()
+bool systemEncodingIsUtf8()
 {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    // Qt 6 decodes local 8-bit text on Unix as UTF-8, whatever the locale.
-    return TextEncoding::Utf8;
-#else
-    // 106 is UTF-8's number in the IANA registry of character sets.
-    const QTextCodec* codec = QTextCodec::codecForLocale();
-    return codec && codec->mibEnum() == 106 ? TextEncoding::Utf8 : TextEncoding::CodePage;
-#endif
+    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
 } // namespace lic

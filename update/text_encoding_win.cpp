@@ -4,10 +4,9 @@
 
 namespace lic {
 
-// Qt's local 8-bit codec on Windows converts with the ANSI code page.
-TextEncoding localTextEncoding()
+bool systemEncodingIsUtf8()
 {
-    return GetACP() == CP_UTF8 ? TextEncoding::Utf8 : TextEncoding::CodePage;
+    return GetACP() == CP_UTF8;
 }
 
 } // namespace lic

@@ -170,6 +170,10 @@ void CUpdateCheck::sendRequest()
     ++requestNumber;
     replyCut = false;
     networkManager = new QNetworkAccessManager(this);
+    // Taken by the manager: get() and each redirect then look nothing up
+    // where a lookup was made apart.
+    foundProxies = new lic::FoundProxies;
+    networkManager->setProxyFactory(foundProxies);
     lic::keepNetworkLibraryLoaded();
     timer = new QTimer(this);
     // A coarse timer may fire up to 5 % early.
@@ -179,7 +183,9 @@ void CUpdateCheck::sendRequest()
     connect(timer, &QTimer::timeout, this, &CUpdateCheck::handleTimeOut);
 
     QNetworkRequest request = lic::updateRequest(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Each redirect waits for followRedirect: a new host may need a proxy of
+    // its own.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     if (request.url().scheme() == QLatin1String("https") && !requestTrust.secureHttps(request)) {
         // Never sent, and never over plain HTTP instead: failed, through the
         // event loop like every outcome.
@@ -189,8 +195,7 @@ void CUpdateCheck::sendRequest()
     // The trust the request was made with, whatever trustOnly does meanwhile.
     proxyLookup = lic::ProxyLookup::start(request.url(), this, [this, request, trust = requestTrust](const QList<QNetworkProxy>& proxies) {
         proxyLookup.reset();
-        // Taken by the manager: get() then looks nothing up itself.
-        networkManager->setProxyFactory(new lic::FoundProxies(proxies));
+        foundProxies->add(request.url(), proxies);
         sendGet(request, trust);
     });
     if (!proxyLookup)
@@ -212,6 +217,9 @@ void CUpdateCheck::sendGet(const QNetworkRequest& request, const lic::RequestTru
     // abort from inside it would make Qt report the reply's end twice.
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] { slotReadyRead(); }, Qt::QueuedConnection);
     connect(reply, &QNetworkReply::downloadProgress, this, &CUpdateCheck::replyDownloadProgress);
+    connect(reply, &QNetworkReply::redirected, this,
+            [this, sent = reply, trust](const QUrl& target) { followRedirect(sent, target, trust); },
+            Qt::QueuedConnection);
 #if QT_VERSION >= QT_VERSION_CHECK(5, 15, 0)
     connect(reply, &QNetworkReply::errorOccurred, this, &CUpdateCheck::slotError);
 #else
@@ -220,6 +228,46 @@ void CUpdateCheck::sendGet(const QNetworkRequest& request, const lic::RequestTru
     // A chain that verified only through a root the pin leaves out ends the
     // check.
     trust.guard(*reply);
+}
+
+// Qt stops at each redirect, its own checks made (an http or https target,
+// within the number of redirects left), and tells where it leads. Then the
+// check Qt makes for its default policy: never from HTTPS down to HTTP. A
+// new scheme, host or port gets the proxy found for it, looked up as the
+// first was (off the main thread where that is slow), within the same
+// deadline, and the target is asked with a reply of its own: Qt's
+// redirectAllowed() would follow the n-th redirect of one reply n times
+// (each leg connects it once more).
+void CUpdateCheck::followRedirect(QNetworkReply* redirected, const QUrl& target, const lic::RequestTrust& trust)
+{
+    if (redirected != reply)
+        return;
+    const QNetworkRequest asked = reply->request();
+    if (asked.url().scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https")) {
+        reply->abort();
+        return;
+    }
+    QNetworkRequest next(asked);
+    next.setUrl(target);
+    next.setMaximumRedirectsAllowed(asked.maximumRedirectsAllowed() - 1);
+    // The reply that led here ends without ending the check.
+    QNetworkReply* led = std::exchange(reply, nullptr);
+    led->disconnect(this);
+    led->abort();
+    led->deleteLater();
+    receivedBody.clear();
+    std::unique_ptr<lic::ProxyLookup> lookup;
+    if (!foundProxies->knows(target)) {
+        lookup = lic::ProxyLookup::start(target, this, [this, next, trust](const QList<QNetworkProxy>& proxies) {
+            proxyLookup.reset();
+            foundProxies->add(next.url(), proxies);
+            sendGet(next, trust);
+        });
+    }
+    if (lookup)
+        proxyLookup = std::move(lookup);
+    else
+        sendGet(next, trust);
 }
 
 // Ends the request now: an unfinished reply completes at once as failed (a
@@ -271,6 +319,7 @@ void CUpdateCheck::releaseRequest()
     timer = nullptr;
     reply = nullptr;
     networkManager = nullptr;
+    foundProxies = nullptr;
     proxyLookup.reset();
     receivedBody.clear();
 }
@@ -292,6 +341,9 @@ void CUpdateCheck::replyFinished(QNetworkReply* finished)
 {
     // Runs from the host's event loop: nothing may escape into it.
     try {
+        // A reply that led to a redirect ends when the target is asked.
+        if (finished != reply)
+            return;
         bool good = false;
         const QVariant redirect = finished->attribute(QNetworkRequest::RedirectionTargetAttribute);
         if (!replyCut && finished->error() == QNetworkReply::NoError && redirect.isNull()) {

@@ -19,6 +19,7 @@ class QNetworkAccessManager;
 class QTimer;
 
 namespace lic {
+class FoundProxies;
 class ProxyLookup;
 }
 
@@ -87,6 +88,7 @@ private:
     float currentTime() const;
     void sendRequest();
     void sendGet(const QNetworkRequest& request, const lic::RequestTrust& trust);
+    void followRedirect(QNetworkReply* redirected, const QUrl& target, const lic::RequestTrust& trust);
     void abortRequest();
     void failBeforeReply();
     void finishCheck(bool good, const QByteArray& body);
@@ -117,6 +119,8 @@ private:
     QTimer* timer = nullptr;
     // The proxy lookup the request waits for, where it runs apart.
     std::unique_ptr<lic::ProxyLookup> proxyLookup;
+    // The proxies found for the request and its redirects (the manager's).
+    lic::FoundProxies* foundProxies = nullptr;
     // What an https check trusts, parsed by the first due check.
     lic::RequestTrust requestTrust;
     // The reply brought more than a version file can be and was aborted.

@@ -59,6 +59,20 @@ constexpr bool twoOrThreeBytes()
 }
 static_assert(twoOrThreeBytes(), "a hidden control of another length in UTF-8");
 
+// Taking a lone C1 byte out can join its neighbours only where it stood
+// second after E0, F0 or F4, whose second bytes exclude it: into U+0800-
+// U+0FFF or past U+FFFF, where no hidden control lies, so the lone bytes go
+// last, in one pass.
+constexpr bool noneJoinedByLoneBytes()
+{
+    for (const HiddenControls& range : hiddenControls) {
+        if (range.last >= 0x0800 && range.first <= 0x0FFF)
+            return false;
+    }
+    return true;
+}
+static_assert(noneJoinedByLoneBytes(), "a hidden control that dropping a lone C1 byte could make");
+
 bool isHiddenControl(char32_t codePoint, TextEncoding encoding)
 {
     return std::any_of(std::begin(hiddenControls), std::end(hiddenControls),
@@ -116,11 +130,42 @@ std::size_t utf8Sequence(std::string_view text, char32_t& codePoint)
     return length;
 }
 
+bool isC1Byte(char c)
+{
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 && byte <= 0x9F;
+}
+
+// Every byte 0x80-0x9F that no well-formed sequence holds, in place: a
+// terminal in ISO-8859-1 obeys a lone 9B (CSI) or 9D (OSC), and a UTF-8
+// reader shows it as U+FFFD anyway. Read ahead of what is written, so each
+// sequence is judged on the bytes as they came.
+void dropLoneC1Bytes(std::string& text)
+{
+    char32_t codePoint = 0;
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < text.size();) {
+        if (static_cast<unsigned char>(text[from]) < 0x80) {
+            text[to++] = text[from++];
+            continue;
+        }
+        const std::size_t length = utf8Sequence(std::string_view(text).substr(from), codePoint);
+        if (length == 0 && isC1Byte(text[from])) {
+            ++from;
+            continue;
+        }
+        for (const std::size_t end = from + std::max<std::size_t>(length, 1); from < end;)
+            text[to++] = text[from++];
+    }
+    text.resize(to);
+}
+
 // For a UTF-8 host. Each byte goes onto the end of the result, and a
 // control that it completes there comes off again at once, so the result
 // never holds one: a control that a removal joins from its neighbours
 // (C2 C2 9B 9B) is found when its last byte arrives, as is one that a C0
-// byte split. Linear: a byte goes on once and comes off at most once.
+// byte split. Linear: a byte goes on once and comes off at most once. Then
+// the lone C1 bytes go.
 std::string printableUtf8(std::string_view text)
 {
     std::string printable;
@@ -149,6 +194,7 @@ std::string printableUtf8(std::string_view text)
         else if (endsInControl(3, 0xE0, 0xEF))
             printable.resize(printable.size() - 3);
     }
+    dropLoneC1Bytes(printable);
     return printable;
 }
 

@@ -32,8 +32,10 @@ std::string notificationText(const VersionFile& file, int hostVersion, int hostR
 // - as UTF-8: every well-formed UTF-8 sequence of a C1 control (U+0080-
 //   U+009F) or a bidirectional control (U+061C, U+200E, U+200F, U+202A-
 //   U+202E, U+2066-U+2069) goes, wherever it stands and until none is left
-//   (taking one out may join its neighbours into another). Every other byte
-//   stays, broken UTF-8 too.
+//   (taking one out may join its neighbours into another). Then every byte
+//   0x80-0x9F that is no part of a well-formed sequence goes (a lone 9B is
+//   the 8-bit CSI to a terminal in ISO-8859-1). Every other byte stays,
+//   broken UTF-8 too.
 // - in a code page: line by line (lines end at line feed), where what is
 //   left of the line is well-formed UTF-8, the C1 controls, U+202A-U+202E
 //   and U+2066-U+2069 go; a line that is not UTF-8 keeps its bytes of 0x80

@@ -81,6 +81,25 @@ std::vector<std::string_view> linesOf(std::string_view text)
     }
 }
 
+bool isC1Byte(char byte)
+{
+    return static_cast<unsigned char>(byte) >= 0x80 && static_cast<unsigned char>(byte) <= 0x9F;
+}
+
+// Where a byte 0x80-0x9F stands outside every valid UTF-8 sequence, read
+// from the start, or npos.
+std::size_t findLoneC1Byte(std::string_view text)
+{
+    char32_t c = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = decode(text, at, c);
+        if (length == 0 && isC1Byte(text[at]))
+            return at;
+        at += length == 0 ? 1 : length;
+    }
+    return std::string_view::npos;
+}
+
 bool startsWith(std::string_view text, std::string_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
@@ -172,7 +191,17 @@ std::string shownLine(std::string_view line, bool utf8Host)
             }
             kept.swap(pass);
         }
-        return kept;
+        // Then the bytes 0x80-0x9F that no sequence holds, all at once.
+        std::string pass;
+        for (std::size_t at = 0; at < kept.size();) {
+            const std::size_t length = decode(kept, at, c);
+            if (length > 0)
+                pass.append(kept, at, length);
+            else if (!isC1Byte(kept[at]))
+                pass += kept[at];
+            at += length == 0 ? 1 : length;
+        }
+        return pass;
     }
     if (!isValidUtf8(kept))
         return kept;
@@ -223,6 +252,15 @@ std::size_t findUnprintable(std::string_view text, bool utf8Host, std::string* w
             if (utf8Host && decode(line, i, c) > 0 && isDroppedCodePoint(c, true)) {
                 dropped(c, " for a host that reads UTF-8");
                 return lineStart + i;
+            }
+        }
+        if (utf8Host) {
+            const std::size_t lone = findLoneC1Byte(line);
+            if (lone != std::string_view::npos) {
+                if (why)
+                    *why = std::string("lone byte 0x") + hex[static_cast<unsigned char>(line[lone]) >> 4]
+                        + hex[line[lone] & 15] + " for a host that reads UTF-8";
+                return lineStart + lone;
             }
         }
         if (!utf8Host && isValidUtf8(line)) {

@@ -31,7 +31,8 @@ std::string expectedOutcome(const Texts& texts, std::string_view body, int hostV
 // A change or revision line as it may be shown: C0 controls other than tab
 // and DEL dropped. Then, for a UTF-8 host, every valid UTF-8 sequence of a
 // C1 control or a bidirectional control (Bidi_Control) dropped wherever it
-// is, pass after pass until a pass finds none; for a code-page host, where
+// is, pass after pass until a pass finds none, then every byte 0x80-0x9F
+// outside a valid sequence; for a code-page host, where
 // what is left is valid UTF-8, the C1 controls and the bidirectional
 // embeddings, overrides and isolates dropped.
 std::string shownLine(std::string_view line, bool utf8Host);

@@ -2,15 +2,18 @@
 // name that is not loopback (Qt never proxies loopback), a server of its
 // own for the same name when the request goes direct: the outcome tells
 // which answered. On Linux Qt 5 reads http_proxy and no_proxy, lower case
-// only, and Qt 6 asks libproxy, which reads the capitals too; on both
-// systems the host's application proxy is used. On Windows, and on Linux
-// with Qt 6, a proxy lookup slower than the deadline (a slow factory
-// standing in for WPAD, or a PAC file that libproxy fetches) never holds the
-// main thread, fails the check at the deadline, and phase 5, simEnd and
-// unloading during it return at once.
+// only, Qt 6 asks libproxy, which reads the capitals too, and the forms of
+// no_proxy Qt misses go direct too; on both systems the host's application
+// proxy or factory is used, for each URL of a redirect the one it gives for
+// that URL. On Windows, and on Linux with Qt 6, a proxy lookup slower than
+// the deadline (a slow factory standing in for WPAD, or a PAC file that
+// libproxy fetches) never holds the main thread, fails the check at the
+// deadline, and phase 5, simEnd and unloading during it return at once;
+// lookups take turns on one thread.
 #include "http_test_server.h"
 #include "plugin_library.h"
 #include "proxy_lookup.h"
+#include "thread_count.h"
 #include "update_check.h"
 #include "update_test_support.h"
 #include "working_directory_guard.h"
@@ -19,7 +22,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QNetworkAccessManager>
 #include <QNetworkProxy>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -40,9 +45,9 @@ const std::string proxiedText = newerText(site, "4.1.0", "Faster dynamics");
 constexpr int slowLookupMs = 3000;
 // Qt 6 on Linux asks libproxy, which also reads HTTP_PROXY and NO_PROXY.
 #if !defined(Q_OS_WIN) && QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-constexpr bool capitalsRead = true;
+constexpr bool libproxyReads = true;
 #else
-constexpr bool capitalsRead = false;
+constexpr bool libproxyReads = false;
 #endif
 // Where the lookup stays inside get(), on the main thread: Qt 5 on Linux.
 #if !defined(Q_OS_WIN) && QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
@@ -79,20 +84,37 @@ LocalName localName()
     return {};
 }
 
-// Stands in for a system lookup that takes seconds (WPAD over DHCP and DNS).
-class SlowProxyFactory : public QNetworkProxyFactory
+// A host's proxy factory: a proxy on loopback for the hosts it names, none
+// for the others. A slow one stands in for a system lookup that takes
+// seconds (WPAD over DHCP and DNS): for the hosts named slow, or for every
+// host where none is.
+class TestProxyFactory : public QNetworkProxyFactory
 {
 public:
+    explicit TestProxyFactory(int delayMs = 0) : delayMs(delayMs) {}
+    void proxy(const QString& host, quint16 port)
+    {
+        proxies.insert(host, QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port));
+    }
+    void slow(const QString& host) { slowHosts.insert(host); }
+
     std::atomic<int> asked{0};
     std::atomic<int> answered{0};
 
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery&) override
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
     {
         ++asked;
-        QThread::msleep(slowLookupMs);
+        const QString host = query.url().host();
+        if (delayMs > 0 && (slowHosts.isEmpty() || slowHosts.contains(host)))
+            QThread::msleep(static_cast<unsigned long>(delayMs));
         ++answered;
-        return {QNetworkProxy(QNetworkProxy::NoProxy)};
+        return {proxies.value(host, QNetworkProxy(QNetworkProxy::NoProxy))};
     }
+
+private:
+    int delayMs;
+    QHash<QString, QNetworkProxy> proxies;
+    QSet<QString> slowHosts;
 };
 
 // The longest time the main thread's event loop went without turning,
@@ -144,27 +166,34 @@ private slots:
     void cleanup();
     void lookupNeeded_data();
     void lookupNeeded();
+    void noProxyForms_data();
+    void noProxyForms();
     void proxies_data();
     void proxies();
+    void redirects_data();
+    void redirects();
+    void loopbackRedirects_data();
+    void loopbackRedirects();
     void slowLookup_data();
     void slowLookup();
+    void oneLookupThread();
     void slowPacFile();
     void unloadDuringSlowLookup();
     void loadAgainDuringSlowLookup();
     void manyRoundsOneLookup();
 
 private:
-    // Waits until the slow factory has answered every query, then gives Qt
-    // back the system's configuration (which deletes the factory).
-    void dropSlowFactory();
+    // Gives Qt a factory of the test's own, which Qt then owns.
+    TestProxyFactory* useFactory(int delayMs = 0);
+    // Waits until the factory has answered every query, then gives Qt back
+    // the system's configuration (which deletes the factory).
+    void dropFactory();
     // Loads the plug-in and starts it beside the stand-in host.
     static bool startPlugin(PluginLibrary& plugin);
-    // The host's application proxy factory, from now on: the slow one.
-    void useSlowFactory();
     static void removeLeftStateFolder();
 
     LocalName local;
-    SlowProxyFactory* slowFactory = nullptr;
+    TestProxyFactory* factory = nullptr;
 };
 
 void TestUpdateProxy::initTestCase()
@@ -185,7 +214,7 @@ void TestUpdateProxy::cleanup()
 {
     for (const char* name : {"http_proxy", "https_proxy", "no_proxy", "HTTP_PROXY", "NO_PROXY"})
         qunsetenv(name);
-    dropSlowFactory();
+    dropFactory();
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     removeLeftStateFolder();
 }
@@ -200,21 +229,22 @@ bool TestUpdateProxy::startPlugin(PluginLibrary& plugin)
     return guard.entered() && plugin.simStart(nullptr, 0) == 1;
 }
 
-void TestUpdateProxy::useSlowFactory()
+void TestUpdateProxy::dropFactory()
 {
-    slowFactory = new SlowProxyFactory;
-    QNetworkProxyFactory::setApplicationProxyFactory(slowFactory);
-}
-
-void TestUpdateProxy::dropSlowFactory()
-{
-    if (!slowFactory)
+    if (!factory)
         return;
     // The factory runs under Qt's proxy lock, which replacing it takes.
-    QVERIFY2(waitUntil([this] { return slowFactory->answered == slowFactory->asked; }, slowLookupMs + 5000),
+    QVERIFY2(waitUntil([this] { return factory->answered == factory->asked; }, slowLookupMs + 5000),
              "the slow lookup never ended");
     QNetworkProxyFactory::setUseSystemConfiguration(true);
-    slowFactory = nullptr;
+    factory = nullptr;
+}
+
+TestProxyFactory* TestUpdateProxy::useFactory(int delayMs)
+{
+    factory = new TestProxyFactory(delayMs);
+    QNetworkProxyFactory::setApplicationProxyFactory(factory);
+    return factory;
 }
 
 // Qt looks nothing up for loopback or schemes other than HTTP(S): neither
@@ -248,13 +278,85 @@ void TestUpdateProxy::lookupNeeded()
         QCOMPARE(qtChoice.value(0).type() == QNetworkProxy::HttpProxy, needed);
 }
 
-enum Proxy { Environment, UpperCaseEnvironment, ApplicationProxy };
+// The no_proxy forms that send a request direct: Qt 5's own (byQt, as Qt
+// itself reads no_proxy on Linux) and those other tools read as well.
+void TestUpdateProxy::noProxyForms_data()
+{
+    QTest::addColumn<QByteArray>("names");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("direct");
+    QTest::addColumn<bool>("byQt");
+    // libproxy, which Debian's Qt 6 asks on Linux, reads the list its own way.
+    QTest::addColumn<bool>("byLibproxy");
+    const QString url = QStringLiteral("http://updates.example.org:8080/v");
+    QTest::newRow("the host") << QByteArray("updates.example.org") << url << true << true << true;
+    QTest::newRow("its domain") << QByteArray("example.org") << url << true << true << false;
+    QTest::newRow("its domain with a leading dot") << QByteArray(".example.org") << url << true << true << true;
+    QTest::newRow("its domain with a leading *.") << QByteArray("*.example.org") << url << true << true << true;
+    QTest::newRow("a trailing dot") << QByteArray("updates.example.org.") << url << true << true << false;
+    QTest::newRow("a trailing dot of the host's only") << QByteArray("example.org")
+                                                       << QStringLiteral("http://updates.example.org./v") << false
+                                                       << false << false;
+    QTest::newRow("among others, with spaces") << QByteArray("a.test, example.org ,b.test") << url << true << true << false;
+    QTest::newRow("a name that only ends like it") << QByteArray("ample.org") << url << false << false << false;
+    QTest::newRow("a name below it") << QByteArray("eu.updates.example.org") << url << false << false << false;
+    QTest::newRow("another host") << QByteArray("updates.example.net") << url << false << false << false;
+    QTest::newRow("empty entries") << QByteArray(",, ,") << url << false << false << false;
+    QTest::newRow("* alone") << QByteArray("*") << url << true << false << false;
+    QTest::newRow("* among others") << QByteArray("a.test, *") << url << true << false << false;
+    QTest::newRow("the host in capitals") << QByteArray("UPDATES.Example.ORG") << url << true << false << false;
+    QTest::newRow("the domain in capitals") << QByteArray(".EXAMPLE.ORG") << url << true << false << false;
+    QTest::newRow("the host and its port") << QByteArray("updates.example.org:8080") << url << true << false << true;
+    QTest::newRow("the domain and the port") << QByteArray(".example.org:8080") << url << true << false << true;
+    QTest::newRow("the host and another port") << QByteArray("updates.example.org:8081") << url << false << false << false;
+    QTest::newRow("the default port of http") << QByteArray("updates.example.org:80")
+                                              << QStringLiteral("http://updates.example.org/v") << true << false << true;
+    QTest::newRow("the default port of https") << QByteArray("updates.example.org:443")
+                                               << QStringLiteral("https://updates.example.org/v") << true << false << true;
+    QTest::newRow("no port number after the colon") << QByteArray("updates.example.org:x") << url << false << false << false;
+    QTest::newRow("an address") << QByteArray("192.0.2.7") << QStringLiteral("http://192.0.2.7:8080/v") << true
+                                << true << true;
+    QTest::newRow("the last parts of an address") << QByteArray("2.7") << QStringLiteral("http://192.0.2.7:8080/v")
+                                                  << true << true << false;
+    QTest::newRow("an address and its port") << QByteArray("192.0.2.7:8080")
+                                             << QStringLiteral("http://192.0.2.7:8080/v") << true << false << true;
+    QTest::newRow("an IPv6 address") << QByteArray("2001:db8::7") << QStringLiteral("http://[2001:db8::7]:8080/v")
+                                     << true << true << false;
+    QTest::newRow("an IPv6 address in brackets with its port")
+        << QByteArray("[2001:db8::7]:8080") << QStringLiteral("http://[2001:db8::7]:8080/v") << true << false << false;
+    QTest::newRow("an IPv6 address in brackets, another port")
+        << QByteArray("[2001:db8::7]:80") << QStringLiteral("http://[2001:db8::7]:8080/v") << false << false << false;
+}
+
+void TestUpdateProxy::noProxyForms()
+{
+    QFETCH(QByteArray, names);
+    QFETCH(QString, url);
+    QFETCH(bool, direct);
+    QFETCH(bool, byQt);
+    QFETCH(bool, byLibproxy);
+    QCOMPARE(lic::noProxyNames(names, QUrl(url)), direct);
+#ifndef Q_OS_WIN
+    // Qt's own reading of the environment, for the rows it honours.
+    qputenv("http_proxy", "http://192.0.2.1:3128");
+    qputenv("https_proxy", "http://192.0.2.1:3128");
+    qputenv("no_proxy", names);
+    const QList<QNetworkProxy> qtChoice = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(QUrl(url)));
+    QCOMPARE(qtChoice.value(0).type() == QNetworkProxy::NoProxy, libproxyReads ? byLibproxy : byQt);
+#else
+    Q_UNUSED(byQt)
+    Q_UNUSED(byLibproxy)
+#endif
+}
+
+enum Proxy { Environment, UpperCaseEnvironment, ApplicationProxy, HostFactory };
 enum Target { LocalName_, Loopback };
 
 void TestUpdateProxy::proxies_data()
 {
     QTest::addColumn<int>("proxy");
-    // no_proxy, a name, "<host>" for the request's; NO_PROXY=... for the capitals
+    // no_proxy (NO_PROXY after "NO_PROXY="); "<host>", "<HOST>" and "<port>"
+    // stand for the request's host, that in capitals, and its port.
     QTest::addColumn<QByteArray>("noProxy");
     QTest::addColumn<int>("target");
     QTest::addColumn<bool>("proxied");
@@ -265,17 +367,32 @@ void TestUpdateProxy::proxies_data()
         << int(Environment) << QByteArray("<host>") << int(LocalName_) << false << true;
     QTest::newRow("http_proxy, no_proxy names another host")
         << int(Environment) << QByteArray("updates.other.test") << int(LocalName_) << true << true;
-    QTest::newRow(capitalsRead ? "HTTP_PROXY in capitals is read" : "HTTP_PROXY in capitals is not read")
-        << int(UpperCaseEnvironment) << QByteArray() << int(LocalName_) << capitalsRead << true;
-    QTest::newRow(capitalsRead ? "http_proxy, NO_PROXY in capitals names the host"
-                               : "http_proxy, NO_PROXY in capitals is not read")
-        << int(Environment) << QByteArray("NO_PROXY=<host>") << int(LocalName_) << !capitalsRead << true;
+    QTest::newRow("http_proxy, no_proxy is *") << int(Environment) << QByteArray("*") << int(LocalName_) << false
+                                               << true;
+    QTest::newRow("http_proxy, no_proxy names the host in capitals")
+        << int(Environment) << QByteArray("other.test,<HOST>") << int(LocalName_) << false << true;
+    QTest::newRow("http_proxy, no_proxy names the host and its port")
+        << int(Environment) << QByteArray("<host>:<port>") << int(LocalName_) << false << true;
+    QTest::newRow("http_proxy, no_proxy names the host and another port")
+        << int(Environment) << QByteArray("<host>:1") << int(LocalName_) << true << true;
+    QTest::newRow(libproxyReads ? "HTTP_PROXY in capitals is read" : "HTTP_PROXY in capitals is not read")
+        << int(UpperCaseEnvironment) << QByteArray() << int(LocalName_) << libproxyReads << true;
+    QTest::newRow(libproxyReads ? "http_proxy, NO_PROXY in capitals names the host"
+                                : "http_proxy, NO_PROXY in capitals is not read")
+        << int(Environment) << QByteArray("NO_PROXY=<host>") << int(LocalName_) << !libproxyReads << true;
     QTest::newRow("http_proxy, a loopback address") << int(Environment) << QByteArray() << int(Loopback) << false
                                                     << true;
     QTest::newRow("the host's application proxy") << int(ApplicationProxy) << QByteArray() << int(LocalName_) << true
                                                   << false;
     QTest::newRow("the host's application proxy, a loopback address")
         << int(ApplicationProxy) << QByteArray() << int(Loopback) << false << false;
+    // no_proxy is the system's setting: a host's own choice stands.
+    QTest::newRow("the host's application proxy, no_proxy is *")
+        << int(ApplicationProxy) << QByteArray("*") << int(LocalName_) << true << false;
+    QTest::newRow("the host's proxy factory, for the update host only")
+        << int(HostFactory) << QByteArray() << int(LocalName_) << true << false;
+    QTest::newRow("the host's proxy factory, no_proxy names the host")
+        << int(HostFactory) << QByteArray("<host>") << int(LocalName_) << true << false;
 }
 
 void TestUpdateProxy::proxies()
@@ -315,13 +432,20 @@ void TestUpdateProxy::proxies()
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
                                                          proxyServer.port()));
         break;
+    case HostFactory: useFactory()->proxy(QString::fromLatin1(host), proxyServer.port()); break;
     }
     if (!noProxy.isEmpty()) {
         const QByteArray capitals = "NO_PROXY=";
-        const char* name = noProxy.startsWith(capitals) ? "NO_PROXY" : "no_proxy";
-        const QByteArray value = noProxy.mid(noProxy.startsWith(capitals) ? capitals.size() : 0);
-        qputenv(name, value == "<host>" ? host : value);
+        const bool inCapitals = noProxy.startsWith(capitals);
+        qputenv(inCapitals ? "NO_PROXY" : "no_proxy", noProxy.mid(inCapitals ? capitals.size() : 0)
+                                                          .replace("<host>", host)
+                                                          .replace("<HOST>", host.toUpper())
+                                                          .replace("<port>", QByteArray::number(direct.port())));
     }
+    // What Qt chooses for the process, before and after: the check changes
+    // none of it.
+    const QNetworkProxyQuery query{QUrl(QString::fromLatin1(url))};
+    const QList<QNetworkProxy> qtChoice = QNetworkProxyFactory::proxyForQuery(query);
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -340,6 +464,135 @@ void TestUpdateProxy::proxies()
         QVERIFY2(proxyServer.requests().at(0).startsWith(url + "?a=77&b=1&c=40000&d=5&"),
                  proxyServer.requests().at(0).constData());
     }
+    QCOMPARE(QNetworkProxyFactory::proxyForQuery(query), qtChoice);
+}
+
+// A redirect to another host takes the proxy the host's factory gives for
+// that host, not the first host's. A proxy answers for the hosts it stands
+// for (updates.quellvantor.test, mirror.quellvantor.test: never resolved),
+// a server of its own for the hosts file's loopback name.
+void TestUpdateProxy::redirects_data()
+{
+    QTest::addColumn<QByteArray>("first");    // "proxied", or "direct" (the loopback name)
+    QTest::addColumn<QByteArray>("then");     // where its redirect goes: "proxied", "direct" or "same host"
+    QTest::addColumn<bool>("slowRedirect");   // the factory's answer for the redirect's host outlasts the deadline
+    QTest::newRow("a proxied host redirects to one reached direct") << QByteArray("proxied") << QByteArray("direct")
+                                                                    << false;
+    QTest::newRow("a host reached direct redirects to a proxied one")
+        << QByteArray("direct") << QByteArray("proxied") << false;
+    QTest::newRow("a proxied host redirects to another path of its own")
+        << QByteArray("proxied") << QByteArray("same host") << false;
+    QTest::newRow("the redirect's lookup outlasts the deadline") << QByteArray("direct") << QByteArray("proxied")
+                                                                 << true;
+}
+
+void TestUpdateProxy::redirects()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, then);
+    QFETCH(bool, slowRedirect);
+#if !defined(Q_OS_WIN) && QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    if (slowRedirect)
+        QSKIP("with Qt 5 on Linux the lookup is made inside get(), on the main thread");
+#endif
+    if (local.name.isEmpty())
+        QSKIP("the hosts file names no loopback address but localhost");
+    HttpTestServer proxyServer;
+    QVERIFY(proxyServer.listen());
+    HttpTestServer direct;
+    QVERIFY2(direct.listen(local.address), qPrintable(direct.errorString()));
+    const QByteArray port = ":" + QByteArray::number(direct.port());
+    const auto address = [&](const QByteArray& where, const QByteArray& path) {
+        // The first host, and a redirect to the same host, are proxied.
+        const QByteArray host = where == "direct"    ? local.name.toLatin1()
+                                : where == "proxied" ? QByteArray("mirror.quellvantor.test")
+                                                     : QByteArray("updates.quellvantor.test");
+        return "http://" + host + port + path;
+    };
+    const QByteArray url = first == "direct" ? address("direct", versionPath) : address("first", versionPath);
+    const QByteArray target = address(then, "/moved/version.txt");
+    // A proxy gets the whole address in the request line, a server the path.
+    HttpTestServer& firstServer = first == "direct" ? direct : proxyServer;
+    HttpTestServer& targetServer = then == "direct" ? direct : proxyServer;
+    firstServer.redirect(first == "direct" ? versionPath : url, target);
+    targetServer.answer(then == "direct" ? QByteArray("/moved/version.txt") : target, 200, proxiedFile);
+
+    TestProxyFactory* hostFactory = useFactory(slowRedirect ? slowLookupMs : 0);
+    hostFactory->proxy(QStringLiteral("updates.quellvantor.test"), proxyServer.port());
+    hostFactory->proxy(QStringLiteral("mirror.quellvantor.test"), proxyServer.port());
+    if (slowRedirect)
+        hostFactory->slow(QStringLiteral("mirror.quellvantor.test"));
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    CUpdateCheck checker(77, "0123456789abcdef0123456789abcdef", 1, 40000, 5, url.toStdString(),
+                         folder.path().toStdString(), VClock::currentSeconds,
+                         folder.filePath(QStringLiteral("user-data")).toStdString());
+    StdoutCapture capture;
+    MainThreadWatchdog watchdog;
+    QElapsedTimer clock;
+    clock.start();
+    checker.checkForUpdate();
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    const qint64 ended = clock.elapsed();
+    const std::string expected = slowRedirect ? failedText(site) : proxiedText;
+    QVERIFY2(out == checkingLine() + expected + "\n", qPrintable(shown(out)));
+    QVERIFY2(firstServer.requests().value(0).startsWith((first == "direct" ? versionPath : url) + "?a=77&"),
+             firstServer.requests().value(0).constData());
+    const QList<QByteArray> targetRequests = targetServer.requests().mid(&firstServer == &targetServer ? 1 : 0);
+    const QByteArray targetRequest = then == "direct" ? QByteArray("/moved/version.txt") : target;
+    QCOMPARE(targetRequests, slowRedirect ? QList<QByteArray>() : QList<QByteArray>{targetRequest});
+    if (&firstServer != &targetServer)
+        QCOMPARE(firstServer.requests().size(), 1);
+    if (slowRedirect) {
+        const qint64 gap = watchdog.longestGapMs();
+        QVERIFY2(ended >= 1900 && ended < slowLookupMs, qPrintable(QString::number(ended)));
+        QVERIFY2(gap < 500, qPrintable(QStringLiteral("the main thread stood still for %1 ms").arg(gap)));
+    }
+}
+
+// Redirects on loopback, where nothing is looked up: to another port too,
+// after hops on the same one, up to Qt's 50 redirects.
+void TestUpdateProxy::loopbackRedirects_data()
+{
+    QTest::addColumn<int>("samePortHops"); // before the one to another port
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("to another port") << 0 << true;
+    QTest::newRow("a hop on the same port, then to another port") << 1 << true;
+    QTest::newRow("50 redirects") << 49 << true;
+    QTest::newRow("51 redirects are too many") << 50 << false;
+}
+
+void TestUpdateProxy::loopbackRedirects()
+{
+    QFETCH(int, samePortHops);
+    QFETCH(bool, followed);
+    HttpTestServer first;
+    QVERIFY(first.listen());
+    HttpTestServer second;
+    QVERIFY(second.listen());
+    const QByteArray target = second.url("/moved/version.txt");
+    QByteArray from = versionPath;
+    for (int hop = 1; hop <= samePortHops; ++hop) {
+        const QByteArray to = "/hop/" + QByteArray::number(hop);
+        first.redirect(from, to);
+        from = to;
+    }
+    first.redirect(from, target);
+    second.answer("/moved/version.txt", 200, proxiedFile);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    CUpdateCheck checker(77, "0123456789abcdef0123456789abcdef", 1, 40000, 5, first.url(versionPath).toStdString(),
+                         folder.path().toStdString(), VClock::currentSeconds,
+                         folder.filePath(QStringLiteral("user-data")).toStdString());
+    StdoutCapture capture;
+    checker.checkForUpdate();
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    QVERIFY2(out == checkingLine() + (followed ? proxiedText : failedText(site)) + "\n", qPrintable(shown(out)));
+    QCOMPARE(first.requests().size(), samePortHops + 1);
+    QCOMPARE(second.requests(), followed ? QList<QByteArray>{"/moved/version.txt"} : QList<QByteArray>());
 }
 
 // Phase 6 with a proxy lookup slower than the deadline, then the deadline,
@@ -366,7 +619,7 @@ void TestUpdateProxy::slowLookup()
                                                   url.toStdString(), folder.path().toStdString(),
                                                   VClock::currentSeconds,
                                                   folder.filePath(QStringLiteral("user-data")).toStdString());
-    useSlowFactory();
+    useFactory(slowLookupMs);
 
     StdoutCapture capture;
     MainThreadWatchdog watchdog;
@@ -375,7 +628,7 @@ void TestUpdateProxy::slowLookup()
     checker->checkForUpdate();
     std::string out;
     if (endDuringLookup) {
-        QVERIFY(waitUntil([this] { return slowFactory->asked == 1; }, 1000));
+        QVERIFY(waitUntil([this] { return factory->asked == 1; }, 1000));
         QTest::qWait(100);
         QElapsedTimer ending;
         ending.start();
@@ -390,19 +643,81 @@ void TestUpdateProxy::slowLookup()
     qInfo("the main thread's longest gap: %lld ms; the check ended after %lld ms", gap, ended);
     QVERIFY2(out == checkingLine() + failedText(site) + "\n", qPrintable(shown(out)));
     // The lookup was still running: the deadline, not its answer, ended it.
-    QCOMPARE(slowFactory->answered.load(), 0);
+    QCOMPARE(factory->answered.load(), 0);
     if (!endDuringLookup)
         QVERIFY2(ended >= 1900 && ended < slowLookupMs, qPrintable(QString::number(ended)));
     // A frozen main thread would show the whole lookup here.
     QVERIFY2(gap < 500, qPrintable(QStringLiteral("the main thread stood still for %1 ms").arg(gap)));
 
     // The lookup's late answer goes nowhere: no request, no second outcome.
-    dropSlowFactory();
+    dropFactory();
     QTest::qWait(100);
     QCOMPARE(capture.take(), std::string());
     QCOMPARE(direct.requests().size(), 0);
     if (checker)
         QCOMPARE(checker->findChildren<QObject*>(), QList<QObject*>());
+}
+
+// Thirty checks in a row, each made and ended (phase 4, 6 and 5) while the
+// first one's slow lookup still runs, and a last one left to run: one
+// lookup thread for them all. The lookups of the checks already gone are
+// never made; the last check, its lookup waiting or too slow, fails at its
+// deadline, once.
+void TestUpdateProxy::oneLookupThread()
+{
+    LIC_SKIP_WHERE_LOOKUP_STAYS_IN_GET();
+    // The threads the system starts once for what a check uses: Qt's for a
+    // network manager, and the one of multimedia timers (a precise timer),
+    // which lives while such a timer runs.
+    { QNetworkAccessManager warmUp; }
+    QTimer precise;
+    precise.setTimerType(Qt::PreciseTimer);
+    precise.start(60000);
+    QTest::qWait(100);
+    const int before = testlib::threadCount();
+    QVERIFY(before > 0);
+    useFactory(slowLookupMs);
+    const QByteArray url = "http://updates.quellvantor.test:9" + versionPath;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const auto checker = [&](int round) {
+        const QString state = folder.filePath(QString::number(round));
+        return std::make_unique<CUpdateCheck>(77, "0123456789abcdef0123456789abcdef", 1, 40000, 5, url.toStdString(),
+                                              state.toStdString(), VClock::currentSeconds,
+                                              (state + QStringLiteral("/user-data")).toStdString());
+    };
+    StdoutCapture capture;
+    int most = 0;
+    for (int round = 0; round < 30; ++round) {
+        checker(round)->checkForUpdate();
+        QTest::qWait(5);
+        most = std::max(most, testlib::threadCount());
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const auto last = checker(30);
+    last->checkForUpdate();
+    most = std::max(most, testlib::threadCount());
+    qInfo("threads: %d before, at most %d during the checks", before, most);
+    QVERIFY2(most <= before + 1, qPrintable(QStringLiteral("%1 threads beside %2").arg(most - before).arg(before)));
+    std::string out;
+    QVERIFY2(waitForOutcomes(capture, out, 31), qPrintable(shown(out)));
+    const qint64 ended = clock.elapsed();
+    QTest::qWait(200);
+    out += capture.take();
+    std::string expected;
+    for (int round = 0; round <= 30; ++round)
+        expected += checkingLine() + failedText(site) + "\n";
+    QVERIFY2(out == expected, qPrintable(shown(out)));
+    QVERIFY2(ended >= 1900 && ended < slowLookupMs, qPrintable(QString::number(ended)));
+    // None of the lookups of the checks already gone was made: the first
+    // check's, and the last one's where the first ended before its
+    // deadline (rounds slowed down by a busy machine); then the thread ended.
+    QVERIFY(waitUntil([this] { return factory->answered == factory->asked; }, 2 * slowLookupMs + 5000));
+    QTest::qWait(200);
+    QVERIFY2(factory->asked <= 2, qPrintable(QString::number(factory->asked)));
+    dropFactory();
+    QVERIFY2(waitUntil([&] { return testlib::threadCount() <= before; }, 2000), "the lookup thread stayed");
 }
 
 // libproxy itself: http_proxy names a PAC file whose server holds it back.
@@ -460,10 +775,10 @@ void TestUpdateProxy::unloadDuringSlowLookup()
         QVERIFY(startPlugin(plugin));
         QVERIFY(plugin.initStandard());
         plugin.licPlugin_run(4);
-        useSlowFactory();
+        useFactory(slowLookupMs);
         MainThreadWatchdog watchdog;
         plugin.licPlugin_run(6);
-        QVERIFY(waitUntil([this] { return slowFactory->asked == 1; }, 1000));
+        QVERIFY(waitUntil([this] { return factory->asked == 1; }, 1000));
         QTest::qWait(100);
         QElapsedTimer ending;
         ending.start();
@@ -476,7 +791,7 @@ void TestUpdateProxy::unloadDuringSlowLookup()
         QVERIFY2(gap < 500, qPrintable(QStringLiteral("the main thread stood still for %1 ms").arg(gap)));
     }
     QVERIFY2(PluginLibrary::isMapped(), "unloaded while the lookup was still in its code");
-    dropSlowFactory();
+    dropFactory();
     QVERIFY2(waitUntil([] { return !PluginLibrary::isMapped(); }, 2000), "still mapped after the lookup ended");
     std::string out = capture.take();
     QVERIFY2(out == "lic: 1\n" + std::string(checkingLine()) + failedText(LIC_PROXY_PLUGIN_SITE) + "\n",
@@ -504,9 +819,9 @@ void TestUpdateProxy::loadAgainDuringSlowLookup()
     const std::string initialAbout = about();
     QVERIFY(plugin.initStandard());
     plugin.licPlugin_run(4);
-    useSlowFactory();
+    useFactory(slowLookupMs);
     plugin.licPlugin_run(6);
-    QVERIFY(waitUntil([this] { return slowFactory->asked == 1; }, 1000));
+    QVERIFY(waitUntil([this] { return factory->asked == 1; }, 1000));
     plugin.licPlugin_run(5);
     plugin.simEnd();
     plugin.unload();
@@ -519,7 +834,7 @@ void TestUpdateProxy::loadAgainDuringSlowLookup()
     QCOMPARE(PluginLibrary::text(plugin.licPlugin_getStringVal(9)), std::string());
     plugin.simEnd();
     plugin.unload();
-    dropSlowFactory();
+    dropFactory();
     QVERIFY2(waitUntil([] { return !PluginLibrary::isMapped(); }, 2000), "still mapped after the lookup ended");
     capture.take();
     QFile::remove(stateFile);
@@ -542,7 +857,7 @@ void TestUpdateProxy::manyRoundsOneLookup()
         PluginLibrary plugin;
         QVERIFY(startPlugin(plugin));
         QVERIFY(plugin.initStandard());
-        useSlowFactory();
+        useFactory(slowLookupMs);
         // Each phase 6 finds a place for the record; each write after it none.
         for (int round = 0; round < 30; ++round) {
             plugin.licPlugin_run(4);
@@ -552,12 +867,12 @@ void TestUpdateProxy::manyRoundsOneLookup()
             QTest::qWait(10);
         }
         QTest::qWait(100);
-        QCOMPARE(slowFactory->asked.load(), 1);
+        QCOMPARE(factory->asked.load(), 1);
         plugin.licPlugin_run(5);
         plugin.simEnd();
         plugin.unload();
     }
-    dropSlowFactory();
+    dropFactory();
     QVERIFY2(waitUntil([] { return !PluginLibrary::isMapped(); }, 2000), "still mapped after the lookup ended");
     const std::string out = capture.take();
     QVERIFY2(out == "lic: 1\n" + std::string(checkingLine()) + failedText(LIC_PROXY_PLUGIN_SITE) + "\n",

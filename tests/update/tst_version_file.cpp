@@ -4,6 +4,10 @@
 #include "update_check.h"
 #include "version_file.h"
 
+#include <QScopeGuard>
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+#include <QTextCodec>
+#endif
 #include <QtTest>
 #include <climits>
 #include <cmath>
@@ -71,6 +75,7 @@ private slots:
     void numberTexts();
     void printable_data();
     void printable();
+    void localTextEncoding_data();
     void localTextEncoding();
     void outcome_data();
     void outcome();
@@ -310,12 +315,40 @@ void TestVersionFile::printable_data()
          "\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf");
     // In Windows-1252 0x80 is the euro sign, 0x85 an ellipsis, 0x9B a
     // closing quote: such a line keeps every byte of 0x80 and above on a
-    // code-page host; a UTF-8 host reads C2 9B as the CSI wherever it is.
+    // code-page host. A UTF-8 host reads C2 9B as the CSI wherever it is,
+    // and drops the lone bytes 0x80-0x9F: U+FFFD to it, they are C1
+    // controls to a terminal in ISO-8859-1 (9B the CSI, 9D the OSC).
     QTest::newRow("a line in a single-byte code page keeps its bytes")
-        << QByteArray("Caf\xe9 \x80 5\x85 \x9b" "1\x9d \xc2\x9b") << QByteArray("Caf\xe9 \x80 5\x85 \x9b" "1\x9d ")
+        << QByteArray("Caf\xe9 \x80 5\x85 \x9b" "1\x9d \xc2\x9b") << QByteArray("Caf\xe9  5 1 ")
         << QByteArray("Caf\xe9 \x80 5\x85 \x9b" "1\x9d \xc2\x9b");
-    both("a line in a single-byte code page loses its C0 controls", "\x1b[1m\x9b" "31m caf\xe9\x07",
-         "[1m\x9b" "31m caf\xe9");
+    QTest::newRow("a line in a single-byte code page loses its C0 controls")
+        << QByteArray("\x1b[1m\x9b" "31m caf\xe9\x07") << QByteArray("[1m31m caf\xe9")
+        << QByteArray("[1m\x9b" "31m caf\xe9");
+    QTest::newRow("a lone 8-bit CSI and OSC")
+        << QByteArray("A\x9b" "31mB\x9d" "0;title\x07" "C") << QByteArray("A31mB0;titleC")
+        << QByteArray("A\x9b" "31mB\x9d" "0;titleC");
+    QTest::newRow("every lone byte 0x80-0x9F, none of 0xA0-0xBF")
+        << QByteArray("\x80\x81\x8a\x8f\x90\x9a\x9f|\xa0\xbf") << QByteArray("|\xa0\xbf")
+        << QByteArray("\x80\x81\x8a\x8f\x90\x9a\x9f|\xa0\xbf");
+    QTest::newRow("lone bytes between and beside UTF-8 sequences")
+        << QByteArray("\x9b\xc3\xa9\x9b\xe2\x82\xac\x9d\xf0\x9f\x98\x80\x85")
+        << QByteArray("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80")
+        << QByteArray("\x9b\xc3\xa9\x9b\xe2\x82\xac\x9d\xf0\x9f\x98\x80\x85");
+    both("bytes 0x80-0x9F inside well-formed sequences stay",
+         "\xe2\x80\x99 \xe2\x82\xac \xf0\x9f\x98\x80 \xed\x9f\xbf \xc4\x80",
+         "\xe2\x80\x99 \xe2\x82\xac \xf0\x9f\x98\x80 \xed\x9f\xbf \xc4\x80");
+    QTest::newRow("a sequence cut short keeps its lead, not its bytes 0x80-0x9F")
+        << QByteArray("\xf0\x9f\x98" "A \xe2\x80\xe2\x82\xac") << QByteArray("\xf0" "A \xe2\xe2\x82\xac")
+        << QByteArray("\xf0\x9f\x98" "A \xe2\x80\xe2\x82\xac");
+    QTest::newRow("a lone byte beside a C1 control, and one a control leaves behind")
+        << QByteArray("\x9b\xc2\x9b" "x\xc2\xc2\x9b\x9b\x9b") << QByteArray("x")
+        << QByteArray("\x9b\xc2\x9b" "x\xc2\xc2\x9b\x9b\x9b");
+    // Out of the lead's range for its second byte: a lone byte, whatever
+    // follows; taking it out may join the lead with what follows.
+    QTest::newRow("a byte 0x80-0x9F out of the range of E0, F0 and F4")
+        << QByteArray("\xe0\x9b\xa0\x80|\xf0\x8f|\xf4\x90|\xe0\x80\xa0\xa0")
+        << QByteArray("\xe0\xa0|\xf0|\xf4|\xe0\xa0\xa0")
+        << QByteArray("\xe0\x9b\xa0\x80|\xf0\x8f|\xf4\x90|\xe0\x80\xa0\xa0");
     both("a Latin-1 line keeps its letters",
          "Gr\xfc\xdf" "e aus K\xf6ln: caf\xe9, na\xefve, \xc0 la carte, \xe2ge, \xc2 \xa9 \xb0",
          "Gr\xfc\xdf" "e aus K\xf6ln: caf\xe9, na\xefve, \xc0 la carte, \xe2ge, \xc2 \xa9 \xb0");
@@ -340,34 +373,34 @@ void TestVersionFile::printable_data()
     QTest::newRow("a trailing FF after an override")
         << QByteArray("Fixed: \xe2\x80\xae" "exe.txt\xff") << QByteArray("Fixed: exe.txt\xff")
         << QByteArray("Fixed: \xe2\x80\xae" "exe.txt\xff");
-    QTest::newRow("an overlong form is no UTF-8") << QByteArray("\xc0\x80 \xc2\x9b") << QByteArray("\xc0\x80 ")
+    QTest::newRow("an overlong form is no UTF-8") << QByteArray("\xc0\x80 \xc2\x9b") << QByteArray("\xc0 ")
                                                   << QByteArray("\xc0\x80 \xc2\x9b");
     QTest::newRow("an overlong C1 control is no UTF-8")
-        << QByteArray("\xe0\x82\x9b \xc2\x9b") << QByteArray("\xe0\x82\x9b ") << QByteArray("\xe0\x82\x9b \xc2\x9b");
+        << QByteArray("\xe0\x82\x9b \xc2\x9b") << QByteArray("\xe0 ") << QByteArray("\xe0\x82\x9b \xc2\x9b");
     QTest::newRow("an overlong four-byte form is no UTF-8")
-        << QByteArray("\xf0\x80\x82\x9b \xc2\x9b") << QByteArray("\xf0\x80\x82\x9b ")
+        << QByteArray("\xf0\x80\x82\x9b \xc2\x9b") << QByteArray("\xf0 ")
         << QByteArray("\xf0\x80\x82\x9b \xc2\x9b");
-    QTest::newRow("a surrogate is no UTF-8") << QByteArray("\xed\xa0\x80 \xc2\x9b") << QByteArray("\xed\xa0\x80 ")
+    QTest::newRow("a surrogate is no UTF-8") << QByteArray("\xed\xa0\x80 \xc2\x9b") << QByteArray("\xed\xa0 ")
                                              << QByteArray("\xed\xa0\x80 \xc2\x9b");
     QTest::newRow("past U+10FFFF is no UTF-8") << QByteArray("\xf4\x90\x80\x80 \xc2\x9b")
-                                               << QByteArray("\xf4\x90\x80\x80 ")
+                                               << QByteArray("\xf4 ")
                                                << QByteArray("\xf4\x90\x80\x80 \xc2\x9b");
     QTest::newRow("a lead byte past F4 is no UTF-8") << QByteArray("\xf5\x80\x80\x80 \xc2\x9b")
-                                                     << QByteArray("\xf5\x80\x80\x80 ")
+                                                     << QByteArray("\xf5 ")
                                                      << QByteArray("\xf5\x80\x80\x80 \xc2\x9b");
     QTest::newRow("a missing continuation byte is no UTF-8") << QByteArray("\xe2\x80" "A \xc2\x9b")
-                                                             << QByteArray("\xe2\x80" "A ")
+                                                             << QByteArray("\xe2" "A ")
                                                              << QByteArray("\xe2\x80" "A \xc2\x9b");
     QTest::newRow("a sequence cut at the line's end is no UTF-8")
-        << QByteArray("\xc2\x9b \xe2\x80\nz") << QByteArray(" \xe2\x80\nz") << QByteArray("\xc2\x9b \xe2\x80\nz");
-    QTest::newRow("a stray continuation byte is no UTF-8") << QByteArray("\x9b \xc2\x9b") << QByteArray("\x9b ")
+        << QByteArray("\xc2\x9b \xe2\x80\nz") << QByteArray(" \xe2\nz") << QByteArray("\xc2\x9b \xe2\x80\nz");
+    QTest::newRow("a stray continuation byte is no UTF-8") << QByteArray("\x9b \xc2\x9b") << QByteArray(" ")
                                                            << QByteArray("\x9b \xc2\x9b");
     // Where a sequence's bounds lie: a byte either side of each is no UTF-8.
     QTest::newRow("a stray 0x80, the euro sign of Windows-1252, is no UTF-8")
-        << QByteArray("\x80 \xc2\x9b") << QByteArray("\x80 ") << QByteArray("\x80 \xc2\x9b");
+        << QByteArray("\x80 \xc2\x9b") << QByteArray(" ") << QByteArray("\x80 \xc2\x9b");
     both("DF 80 is UTF-8", "\xdf\x80 \xc2\x9b", "\xdf\x80 ");
     both("a byte-order mark, then an override", "\xef\xbb\xbf\xe2\x80\xae" "A", "\xef\xbb\xbf" "A");
-    QTest::newRow("E2 80 EE is no UTF-8") << QByteArray("\xe2\x80\xee \xc2\x9b") << QByteArray("\xe2\x80\xee ")
+    QTest::newRow("E2 80 EE is no UTF-8") << QByteArray("\xe2\x80\xee \xc2\x9b") << QByteArray("\xe2\xee ")
                                           << QByteArray("\xe2\x80\xee \xc2\x9b");
     both("empty entries and an empty list", "\n\n", "\n\n");
 }
@@ -382,14 +415,47 @@ void TestVersionFile::printable()
     QVERIFY2(forUtf8 == utf8.toStdString(), qPrintable("UTF-8 host: " + show(forUtf8)));
     const std::string forCodePage = lic::printableText(view, lic::TextEncoding::CodePage);
     QVERIFY2(forCodePage == codePage.toStdString(), qPrintable("code-page host: " + show(forCodePage)));
+    // Nothing that one pass leaves is taken out by another.
+    QCOMPARE(lic::printableText(forUtf8, lic::TextEncoding::Utf8), forUtf8);
+    QCOMPARE(lic::printableText(forCodePage, lic::TextEncoding::CodePage), forCodePage);
 }
 
 // The encoding the filter is told is the one Qt decodes this process's
-// local 8-bit texts in.
+// local 8-bit texts in, also where a host chose Qt's codec for them itself
+// (a Qt host on a Windows-1252 system that set UTF-8, say): what the host
+// then decodes from a list holds no bidirectional control.
+void TestVersionFile::localTextEncoding_data()
+{
+    QTest::addColumn<QByteArray>("codec"); // empty: the host set none
+    QTest::addColumn<int>("utf8");         // 1, 0, or -1: as the system's default
+    QTest::newRow("the host set no codec") << QByteArray() << -1;
+    QTest::newRow("the host set UTF-8") << QByteArray("UTF-8") << 1;
+    QTest::newRow("the host set ISO-8859-1") << QByteArray("ISO-8859-1") << 0;
+    QTest::newRow("the host set Windows-1252") << QByteArray("windows-1252") << 0;
+}
+
 void TestVersionFile::localTextEncoding()
 {
-    const bool utf8 = QString::fromLocal8Bit("\xc3\xa9\xe2\x80\xae") == QString(QChar(0xE9)) + QChar(0x202E);
-    QCOMPARE(lic::localTextEncoding() == lic::TextEncoding::Utf8, utf8);
+    QFETCH(QByteArray, codec);
+    QFETCH(int, utf8);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    if (!codec.isEmpty())
+        QSKIP("Qt 6 has no codec for local 8-bit text that a host could set");
+#else
+    QTextCodec* chosen = codec.isEmpty() ? nullptr : QTextCodec::codecForName(codec);
+    QVERIFY(codec.isEmpty() || chosen);
+    QTextCodec::setCodecForLocale(chosen);
+    const auto restore = qScopeGuard([] { QTextCodec::setCodecForLocale(nullptr); });
+#endif
+    const bool decodesUtf8 = QString::fromLocal8Bit("\xc3\xa9\xe2\x80\xae") == QString(QChar(0xE9)) + QChar(0x202E);
+    if (utf8 >= 0)
+        QCOMPARE(decodesUtf8, utf8 == 1);
+    const lic::TextEncoding encoding = lic::localTextEncoding();
+    QCOMPARE(encoding == lic::TextEncoding::Utf8, decodesUtf8);
+    // An override beside one byte that is no UTF-8, and a right-to-left mark.
+    const std::string shown = lic::printableText("Fixed: \xe2\x80\xae" "exe.txt\xff \xe2\x80\x8f" "x", encoding);
+    const QString decoded = QString::fromLocal8Bit(shown.c_str());
+    QVERIFY2(!decoded.contains(QChar(0x202E)) && !decoded.contains(QChar(0x200F)), qPrintable(show(shown)));
 }
 
 void TestVersionFile::outcome_data()
