@@ -155,6 +155,35 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
+// One check of `url` by a checker of its own: what it printed, whether an
+// outcome came, after how long, and the main thread's longest gap meanwhile.
+struct TimedCheck {
+    std::string out;
+    bool outcome = false;
+    qint64 endedMs = 0;
+    qint64 gapMs = 0;
+};
+
+TimedCheck timedCheck(const QByteArray& url)
+{
+    TimedCheck check;
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return check;
+    CUpdateCheck checker(77, "0123456789abcdef0123456789abcdef", 1, 40000, 5, url.toStdString(),
+                         folder.path().toStdString(), VClock::currentSeconds,
+                         folder.filePath(QStringLiteral("user-data")).toStdString());
+    StdoutCapture capture;
+    MainThreadWatchdog watchdog;
+    QElapsedTimer clock;
+    clock.start();
+    checker.checkForUpdate();
+    check.outcome = waitForOutcomes(capture, check.out);
+    check.endedMs = clock.elapsed();
+    check.gapMs = watchdog.longestGapMs();
+    return check;
+}
+
 } // namespace
 
 class TestUpdateProxy : public QObject
@@ -523,19 +552,10 @@ void TestUpdateProxy::redirects()
     if (slowRedirect)
         hostFactory->slow(QStringLiteral("mirror.quellvantor.test"));
 
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    CUpdateCheck checker(77, "0123456789abcdef0123456789abcdef", 1, 40000, 5, url.toStdString(),
-                         folder.path().toStdString(), VClock::currentSeconds,
-                         folder.filePath(QStringLiteral("user-data")).toStdString());
-    StdoutCapture capture;
-    MainThreadWatchdog watchdog;
-    QElapsedTimer clock;
-    clock.start();
-    checker.checkForUpdate();
-    std::string out;
-    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
-    const qint64 ended = clock.elapsed();
+    const TimedCheck check = timedCheck(url);
+    const std::string& out = check.out;
+    QVERIFY2(check.outcome, qPrintable(shown(out)));
+    const qint64 ended = check.endedMs;
     const std::string expected = slowRedirect ? failedText(site) : proxiedText;
     QVERIFY2(out == checkingLine() + expected + "\n", qPrintable(shown(out)));
     QVERIFY2(firstServer.requests().value(0).startsWith((first == "direct" ? versionPath : url) + "?a=77&"),
@@ -546,7 +566,7 @@ void TestUpdateProxy::redirects()
     if (&firstServer != &targetServer)
         QCOMPARE(firstServer.requests().size(), 1);
     if (slowRedirect) {
-        const qint64 gap = watchdog.longestGapMs();
+        const qint64 gap = check.gapMs;
         QVERIFY2(ended >= 1900 && ended < slowLookupMs, qPrintable(QString::number(ended)));
         QVERIFY2(gap < 500, qPrintable(QStringLiteral("the main thread stood still for %1 ms").arg(gap)));
     }
@@ -729,36 +749,22 @@ void TestUpdateProxy::slowPacFile()
     QSKIP("only Qt 6 on Linux looks proxies up through libproxy");
 #endif
     const QByteArray url = "http://updates.quellvantor.test:1" + versionPath;
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    std::string out;
-    qint64 ended = 0;
-    qint64 gap = 0;
+    TimedCheck check;
     {
         HttpTestServer pacServer;
         QVERIFY(pacServer.listen());
         pacServer.neverAnswer("/proxy.pac");
         qputenv("http_proxy", "pac+http://127.0.0.1:" + QByteArray::number(pacServer.port()) + "/proxy.pac");
-        CUpdateCheck checker(77, "0123456789abcdef0123456789abcdef", 1, 40000, 5, url.toStdString(),
-                             folder.path().toStdString(), VClock::currentSeconds,
-                             folder.filePath(QStringLiteral("user-data")).toStdString());
-        StdoutCapture capture;
-        MainThreadWatchdog watchdog;
-        QElapsedTimer clock;
-        clock.start();
-        checker.checkForUpdate();
-        QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
-        ended = clock.elapsed();
-        gap = watchdog.longestGapMs();
+        check = timedCheck(url);
         QCOMPARE(pacServer.requests().size(), 1);
     }
     // The server's close ends the fetch; Qt's proxy lock, which the lookup
     // holds, is free again once it has.
     QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(QString::fromLatin1(url))));
-    qInfo("the main thread's longest gap: %lld ms; the check ended after %lld ms", gap, ended);
-    QVERIFY2(out == checkingLine() + failedText(site) + "\n", qPrintable(shown(out)));
-    QVERIFY2(ended >= 1900 && ended < slowLookupMs, qPrintable(QString::number(ended)));
-    QVERIFY2(gap < 500, qPrintable(QStringLiteral("the main thread stood still for %1 ms").arg(gap)));
+    qInfo("the main thread's longest gap: %lld ms; the check ended after %lld ms", check.gapMs, check.endedMs);
+    QVERIFY2(check.outcome && check.out == checkingLine() + failedText(site) + "\n", qPrintable(shown(check.out)));
+    QVERIFY2(check.endedMs >= 1900 && check.endedMs < slowLookupMs, qPrintable(QString::number(check.endedMs)));
+    QVERIFY2(check.gapMs < 500, qPrintable(QStringLiteral("the main thread stood still for %1 ms").arg(check.gapMs)));
 }
 
 // The built plug-in: phase 5, simEnd and unloading while the lookup runs
