@@ -20,37 +20,49 @@ Kind kindAt(const std::string& path)
     return Kind::Regular;
 }
 
-bool open(QFile& file, const std::string& path, QIODevice::OpenMode mode)
+Opened openExisting(const std::string& path, Access access)
 {
     // Opening a path never waits on Windows: pipes and devices live in
     // namespaces of their own. FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic
     // link (or any reparse point) itself instead of its target, so that it can
-    // be refused before anything is emptied, and a dangling one makes no file
-    // where it points. What was opened must still be a disk file.
-    const bool reads = mode & QIODevice::ReadOnly;
-    const bool writes = mode & QIODevice::WriteOnly;
-    if (!reads && !writes)
-        return false;
-    const DWORD access = (reads ? GENERIC_READ : 0) | (writes ? GENERIC_WRITE : 0);
-    const HANDLE handle = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      writes ? OPEN_ALWAYS : OPEN_EXISTING,
+    // be refused. What was opened must still be a disk file. Shared for
+    // deleting too: another host may move its new file over this one meanwhile.
+    Opened opened;
+    const HANDLE handle = CreateFileA(path.c_str(), access == Access::Write ? GENERIC_WRITE : GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return false;
+        return opened;
     BY_HANDLE_FILE_INFORMATION information;
     if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &information)
-        || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
-        || ((mode & QIODevice::Truncate) && !SetEndOfFile(handle))) {
+        || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
         CloseHandle(handle);
-        return false;
+        return opened;
     }
-    const int flags = _O_BINARY | (reads && writes ? _O_RDWR : writes ? _O_WRONLY : _O_RDONLY);
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
+    opened.handle = reinterpret_cast<Handle>(handle);
+    opened.links = information.nNumberOfLinks;
+    opened.size = static_cast<long long>((static_cast<unsigned long long>(information.nFileSizeHigh) << 32)
+                                         | information.nFileSizeLow);
+    return opened;
+}
+
+bool close(Handle handle)
+{
+    return CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0;
+}
+
+bool openForReading(QFile& file, const std::string& path)
+{
+    const Opened opened = openExisting(path, Access::Read);
+    if (opened.handle == noHandle)
+        return false;
+    // Binary: the text mode would end the bytes at a 1A and take 0D 0A for 0A.
+    const int fd = _open_osfhandle(opened.handle, _O_BINARY | _O_RDONLY);
     if (fd < 0) {
-        CloseHandle(handle);
+        close(opened.handle);
         return false;
     }
-    if (file.open(fd, mode, QFileDevice::AutoCloseHandle))
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return true;
     // Qt owns the descriptor only once the device counts as open.
     if (file.isOpen())

@@ -3,7 +3,6 @@
 #include "vfile.h"
 
 #include <QDataStream>
-#include <QFile>
 
 VArchive::VArchive(VFile* file_, quint16 direction)
     : stream(new QDataStream(file_->getFile()))

@@ -20,6 +20,8 @@ public:
     VArchive(const VArchive&) = delete;
     VArchive& operator=(const VArchive&) = delete;
 
+    // Whether the archive was made for loading: one routine can then
+    // describe a file's layout for both directions.
     bool isLoading() const { return loading; }
 
     VArchive& operator<<(qint8 value);

@@ -1,46 +1,44 @@
 #include "vfile.h"
 
 #include "regular_file.h"
+#include "whole_file.h"
 
-#include <QDir>
+#include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <exception>
 
 VFile::VFile(const std::string& path_, quint16 flags, bool noThrow)
     : path(path_)
 {
-    file = new QFile;
-    QIODevice::OpenMode mode = QIODevice::NotOpen;
-    if (flags & CREATE_WRITE)
-        mode |= QIODevice::WriteOnly | QIODevice::Truncate;
-    if (flags & READ)
-        mode |= QIODevice::ReadOnly;
-    // Only a regular file is opened: a FIFO, device or folder of that name
-    // could block the host's thread or is no place for our bytes, and a
-    // link could lead our writes into anyone's file.
-    const RegularFile::Kind kind = RegularFile::kindAt(path);
-    const bool creates = (flags & CREATE_WRITE) && kind == RegularFile::Kind::Missing;
-    if (creates) {
-        // An empty QDir makes a relative folder count from the current one;
-        // a failure shows up as a failure to open.
-        QDir().mkpath(QFileInfo(QString::fromLocal8Bit(path.c_str())).path());
+    if (flags & CREATE_WRITE) {
+        // Nothing is made or emptied until close(): the old file stays whole
+        // for its readers meanwhile.
+        if (WholeFile::couldReplace(path)) {
+            auto* bytes = new QBuffer;
+            const QIODevice::OpenMode read = (flags & READ) ? QIODevice::ReadOnly : QIODevice::NotOpen;
+            bytes->open(QIODevice::WriteOnly | QIODevice::Truncate | read);
+            file = bytes;
+            replacesWhole = true;
+        }
+    } else if (flags & READ) {
+        // Only a regular file is opened: a FIFO, device or folder of that name
+        // could block the host's thread or is no place for our bytes, and a
+        // link could lead anywhere. Looked at first, so that not even a FIFO's
+        // waiting writer sees an open.
+        auto* opened = new QFile;
+        if (RegularFile::kindAt(path) == RegularFile::Kind::Regular && RegularFile::openForReading(*opened, path))
+            file = opened;
+        else
+            delete opened;
     }
-    const bool opened = mode != QIODevice::NotOpen && (kind == RegularFile::Kind::Regular || creates)
-        && RegularFile::open(*file, path, mode);
-    if (!opened) {
-        delete file;
-        file = nullptr;
-        if (!noThrow)
-            throw std::exception();
-        return;
-    }
-    if (flags & CREATE_WRITE)
-        file->resize(0);
+    if (!file && !noThrow)
+        throw std::exception();
 }
 
 VFile::~VFile()
 {
+    if (file && file->isOpen())
+        close();
     delete file;
 }
 
@@ -51,11 +49,19 @@ qint64 VFile::getLength() const
 
 bool VFile::close()
 {
+    if (!file->isOpen())
+        return closedWell;
     file->close();
-    return file->error() == QFileDevice::NoError;
+    if (replacesWhole) {
+        const QByteArray& bytes = static_cast<QBuffer*>(file)->data();
+        closedWell = WholeFile::replace(path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    } else {
+        closedWell = static_cast<QFile*>(file)->error() == QFileDevice::NoError;
+    }
+    return closedWell;
 }
 
 bool VFile::exists(const std::string& path)
 {
-    return QFile::exists(QString::fromLocal8Bit(path.c_str()));
+    return RegularFile::kindAt(path) != RegularFile::Kind::Missing;
 }

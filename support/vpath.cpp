@@ -2,9 +2,6 @@
 
 #include "executable_path.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QString>
 #include <algorithm>
 
 namespace {
@@ -18,8 +15,9 @@ std::string executableFolderCache;
 // host keeps its library.
 std::string folderOfUnnamedProgram()
 {
-    const QString current = QDir::currentPath();
-    return current.isEmpty() ? std::string(".") : current.toLocal8Bit().toStdString();
+    std::string current = systemWorkingDirectory();
+    std::replace(current.begin(), current.end(), '\\', '/');
+    return current.empty() ? std::string(".") : current;
 }
 
 } // namespace
@@ -29,7 +27,13 @@ namespace VPath {
 std::string executableFolderOf(std::string path)
 {
     std::replace(path.begin(), path.end(), '\\', '/');
-    std::string folder = QFileInfo(QString::fromLocal8Bit(path.c_str())).path().toLocal8Bit().toStdString();
+    // The folder part on the system's own bytes: a round trip through text
+    // would turn a name that is no text in the locale's encoding into
+    // another (a look-alike folder beside the install).
+    const std::size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string(".")
+        : slash == 0                                ? std::string("/")
+                                                    : path.substr(0, slash);
     if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) {
         // A separator right after a byte above 0x7F may be the second byte
         // of a double-byte character in the local code page: keep it.

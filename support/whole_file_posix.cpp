@@ -1,22 +1,22 @@
 #include "whole_file.h"
+#include "whole_file_p.h"
 
-#include <atomic>
+#include "regular_file.h"
+
 #include <cerrno>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace WholeFile {
 
-namespace {
+using namespace detail;
 
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
+namespace {
 
 // With the effective ids and capabilities, those that open() will use
 // (access() takes the real ones).
@@ -25,15 +25,14 @@ bool allows(const std::string& path, int mode)
     return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
 }
 
-// The folders on the way, made from the path's own bytes; a failure shows
-// when the file is made.
-void makeFolders(const std::string& folder)
+// A write past the process's file-size limit raises SIGXFSZ, which ends a
+// host that leaves it at its default: such a write is not begun. The
+// signal's disposition is the host's and stays as it is.
+bool sizeAllowed(std::size_t size)
 {
-    for (std::size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
-        ::mkdir(folder.substr(0, at).c_str(), 0777);
-        if (at == std::string::npos)
-            return;
-    }
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY
+        || limit.rlim_cur >= static_cast<rlim_t>(size);
 }
 
 bool writeAll(int fd, const char* bytes, std::size_t size)
@@ -52,27 +51,23 @@ bool writeAll(int fd, const char* bytes, std::size_t size)
     return true;
 }
 
-// A name beside the file that no other writer uses at the same time: this
-// process's id and a count. O_EXCL never opens what is already there, a
-// link included.
+// O_EXCL never opens what is already there, a link included.
 int createBeside(const std::string& path, std::string& name)
 {
-    static std::atomic<unsigned> count{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = path + "." + std::to_string(::getpid()) + "." + std::to_string(count++) + ".new";
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
+    int fd = -1;
+    makeBeside(path, name, [&fd](const std::string& candidate) {
+        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        return fd >= 0 ? Attempt::Made : errno == EEXIST ? Attempt::Taken : Attempt::Failed;
+    });
+    return fd;
 }
 
 enum class Renamed { Done, NoRename, Failed };
 
 // NoRename where the new file could not be made or not renamed over the old
 // one: the folder's business, not the bytes'. Failed where the bytes did not
-// all go out (a full disk, a size limit): writing them over the old file
-// would then leave it part old, part new.
+// all go out (a full disk): writing them over the old file would then leave
+// it part old, part new.
 Renamed replaceByRename(const std::string& path, const char* bytes, std::size_t size, const struct stat* old)
 {
     std::string name;
@@ -103,19 +98,61 @@ Renamed replaceByRename(const std::string& path, const char* bytes, std::size_t 
 
 bool overwriteInPlace(const std::string& path, const char* bytes, std::size_t size)
 {
-    // O_NONBLOCK: a FIFO put there meanwhile must not keep us waiting.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const RegularFile::Opened file = RegularFile::openExisting(path, RegularFile::Access::Write);
+    if (file.handle == RegularFile::noHandle)
         return false;
-    struct stat status;
-    bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1
-        && writeAll(fd, bytes, size)
-        && (status.st_size <= static_cast<off_t>(size) || ::ftruncate(fd, static_cast<off_t>(size)) == 0);
-    ok = ::close(fd) == 0 && ok;
+    const int fd = static_cast<int>(file.handle);
+    bool ok = file.links == 1 && writeAll(fd, bytes, size)
+        && (file.size <= static_cast<long long>(size) || ::ftruncate(fd, static_cast<off_t>(size)) == 0);
+    ok = RegularFile::close(file.handle) && ok;
     return ok;
 }
 
 } // namespace
+
+namespace detail {
+
+void makeFolder(const std::string& folder)
+{
+    ::mkdir(folder.c_str(), 0777);
+}
+
+unsigned long currentProcess()
+{
+    return static_cast<unsigned long>(::getpid());
+}
+
+bool processGone(unsigned long process)
+{
+    // A larger number would reach kill() as a negative one: a process group.
+    if (process > static_cast<unsigned long>(std::numeric_limits<pid_t>::max()))
+        return false;
+    return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
+}
+
+std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            names.push_back(name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
+void removeLoneFile(const std::string& path)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1)
+        ::unlink(path.c_str());
+}
+
+} // namespace detail
 
 bool replace(const std::string& path, const char* bytes, std::size_t size)
 {
@@ -123,6 +160,9 @@ bool replace(const std::string& path, const char* bytes, std::size_t size)
     const bool exists = ::lstat(path.c_str(), &old) == 0;
     if (exists && (!S_ISREG(old.st_mode) || !allows(path, W_OK)))
         return false;
+    if (!sizeAllowed(size))
+        return false;
+    removeLeftovers(path);
     if (!exists)
         makeFolders(folderOf(path));
     const Renamed renamed = replaceByRename(path, bytes, size, exists ? &old : nullptr);

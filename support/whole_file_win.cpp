@@ -1,53 +1,21 @@
 #include "whole_file.h"
+#include "whole_file_p.h"
 
-#include <atomic>
+#include "regular_file.h"
+
 #include <windows.h>
 
 namespace WholeFile {
+
+using namespace detail;
 
 namespace {
 
 constexpr DWORD notAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
 
-// Our paths have forward slashes only: a backslash may be the second byte
-// of a double-byte character in the ANSI code page.
-std::string folderOf(const std::string& path)
+HANDLE handleOf(const RegularFile::Opened& file)
 {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-void makeFolders(const std::string& folder)
-{
-    for (std::size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
-        const std::string part = folder.substr(0, at);
-        // "C:" names the drive, not a folder to make.
-        if (!part.empty() && part.back() != ':')
-            CreateDirectoryA(part.c_str(), nullptr);
-        if (at == std::string::npos)
-            return;
-    }
-}
-
-// The file itself (a reparse point is opened as such, never followed),
-// for writing, shared with every other reader and writer. Null where its
-// read-only attribute, its permissions or another process's handle forbid
-// writing, or where it is no file on a disk.
-HANDLE openForWriting(const std::string& path, DWORD& links)
-{
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                                    nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return nullptr;
-    BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information)
-        || (information.dwFileAttributes & notAFile)) {
-        CloseHandle(file);
-        return nullptr;
-    }
-    links = information.nNumberOfLinks;
-    return file;
+    return reinterpret_cast<HANDLE>(file.handle);
 }
 
 bool writeAll(HANDLE file, const char* bytes, std::size_t size)
@@ -62,18 +30,16 @@ bool writeAll(HANDLE file, const char* bytes, std::size_t size)
     return true;
 }
 
-// A name beside the file that no other writer uses at the same time.
 HANDLE createBeside(const std::string& path, std::string& name)
 {
-    static std::atomic<unsigned> count{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = path + "." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(count++) + ".new";
-        const HANDLE file
-            = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
-            return file == INVALID_HANDLE_VALUE ? nullptr : file;
-    }
-    return nullptr;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    makeBeside(path, name, [&file](const std::string& candidate) {
+        file = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return file != INVALID_HANDLE_VALUE ? Attempt::Made
+            : GetLastError() == ERROR_FILE_EXISTS ? Attempt::Taken
+                                                   : Attempt::Failed;
+    });
+    return file == INVALID_HANDLE_VALUE ? nullptr : file;
 }
 
 // The new file takes the folder's inherited permissions, as the old one did
@@ -93,14 +59,14 @@ bool replaceByMove(const std::string& path, const char* bytes, std::size_t size)
 }
 
 // Closes the file.
-bool overwriteInPlace(HANDLE file, const char* bytes, std::size_t size)
+bool overwriteInPlace(const RegularFile::Opened& file, const char* bytes, std::size_t size)
 {
-    LARGE_INTEGER length;
     LARGE_INTEGER end;
     end.QuadPart = static_cast<LONGLONG>(size);
-    bool ok = GetFileSizeEx(file, &length) && writeAll(file, bytes, size)
-        && (length.QuadPart <= end.QuadPart || (SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file)));
-    ok = CloseHandle(file) && ok;
+    bool ok = writeAll(handleOf(file), bytes, size)
+        && (file.size <= end.QuadPart
+            || (SetFilePointerEx(handleOf(file), end, nullptr, FILE_BEGIN) && SetEndOfFile(handleOf(file))));
+    ok = RegularFile::close(file.handle) && ok;
     return ok;
 }
 
@@ -119,27 +85,88 @@ bool folderTakesFiles(const std::string& folder)
 
 } // namespace
 
+namespace detail {
+
+void makeFolder(const std::string& folder)
+{
+    // "C:" names the drive, not a folder to make.
+    if (folder.back() != ':')
+        CreateDirectoryA(folder.c_str(), nullptr);
+}
+
+unsigned long currentProcess()
+{
+    return GetCurrentProcessId();
+}
+
+bool processGone(unsigned long process)
+{
+    const HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, process);
+    if (!handle)
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    const bool gone = WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
+    CloseHandle(handle);
+    return gone;
+}
+
+std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    const std::string pattern = folder + (folder.back() == '/' ? "" : "/") + prefix + "*";
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.emplace_back(found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+void removeLoneFile(const std::string& path)
+{
+    // Removed through a handle of its own: what is looked at is what goes,
+    // and a file that another process holds open without letting it be
+    // deleted stays.
+    const HANDLE file = CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information)
+        && !(information.dwFileAttributes & notAFile) && information.nNumberOfLinks == 1) {
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+    }
+    CloseHandle(file);
+}
+
+} // namespace detail
+
 bool replace(const std::string& path, const char* bytes, std::size_t size)
 {
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & notAFile))
+        return false;
+    removeLeftovers(path);
+    if (!exists) {
         makeFolders(folderOf(path));
         return replaceByMove(path, bytes, size);
     }
-    if (attributes & notAFile)
-        return false;
-    DWORD links = 0;
-    const HANDLE file = openForWriting(path, links);
-    if (!file)
+    const RegularFile::Opened file = RegularFile::openExisting(path, RegularFile::Access::Write);
+    if (file.handle == RegularFile::noHandle)
         return false;
     // A reader that opens the file while a new one is moved over it fails
     // (the old one is on its way out), and would take it for damaged: a file
     // of one name keeps its length when written over in place, and another
     // process may hold it open meanwhile. Only a second name of another file
     // gets a new file of its own.
-    if (links == 1)
+    if (file.links == 1)
         return overwriteInPlace(file, bytes, size);
-    CloseHandle(file);
+    RegularFile::close(file.handle);
     return replaceByMove(path, bytes, size);
 }
 
@@ -149,12 +176,11 @@ bool couldReplace(const std::string& path)
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & notAFile)
             return false;
-        DWORD links = 0;
-        const HANDLE file = openForWriting(path, links);
-        if (!file)
+        const RegularFile::Opened file = RegularFile::openExisting(path, RegularFile::Access::Write);
+        if (file.handle == RegularFile::noHandle)
             return false;
-        CloseHandle(file);
-        return links == 1 || folderTakesFiles(folderOf(path));
+        RegularFile::close(file.handle);
+        return file.links == 1 || folderTakesFiles(folderOf(path));
     }
     // Nothing there yet: whatever must be made is made in the nearest
     // folder that exists; a file on the way ends the search.

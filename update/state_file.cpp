@@ -1,8 +1,6 @@
 #include "state_file.h"
 
-#include "varchive.h"
-#include "vfile.h"
-#include "whole_file.h"
+#include "support.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,26 +12,29 @@ namespace {
 
 constexpr qint64 stateFileLength = 8;
 
-// Byte order is fixed by the file, not by the machine: least significant first.
-float loadTime(VArchive& archive)
+// The file's layout, for loading and storing alike: each time's bits least
+// significant byte first, whatever the machine's byte order.
+void transferTime(VArchive& archive, float& value)
 {
     quint32 bits = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        qint8 byte = 0;
-        archive >> byte;
-        bits |= static_cast<quint32>(static_cast<quint8>(byte)) << shift;
+    if (archive.isLoading()) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            qint8 byte = 0;
+            archive >> byte;
+            bits |= static_cast<quint32>(static_cast<quint8>(byte)) << shift;
+        }
+        std::memcpy(&value, &bits, sizeof value);
+    } else {
+        std::memcpy(&bits, &value, sizeof bits);
+        for (int shift = 0; shift < 32; shift += 8)
+            archive << static_cast<qint8>(static_cast<quint8>(bits >> shift));
     }
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
 }
 
-void storeTime(char* bytes, float value)
+void transferTimes(VArchive& archive, float& lastCheck, float& lastNotification)
 {
-    quint32 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    for (int shift = 0; shift < 32; shift += 8)
-        *bytes++ = static_cast<char>(static_cast<quint8>(bits >> shift));
+    transferTime(archive, lastCheck);
+    transferTime(archive, lastNotification);
 }
 
 } // namespace
@@ -42,22 +43,20 @@ bool readStateFile(const std::string& path, float& lastCheck, float& lastNotific
 {
     lastCheck = 0.0f;
     lastNotification = 0.0f;
+    if (!VFile::exists(path))
+        return false;
     try {
-        // A missing file, or anything but a regular one, fails to open: one
-        // look at the path instead of a separate existence test.
-        VFile file(path, VFile::READ, true);
-        if (!file.getFile())
-            return false;
+        // Anything but a regular file fails to open, and throws.
+        VFile file(path, VFile::READ);
         if (file.getLength() != stateFileLength) {
             file.close();
             return false;
         }
-        float check;
-        float notification;
+        float check = 0.0f;
+        float notification = 0.0f;
         {
             VArchive archive(&file, VArchive::LOAD);
-            check = loadTime(archive);
-            notification = loadTime(archive);
+            transferTimes(archive, check, notification);
         }
         file.close();
         if (!std::isfinite(check) || !std::isfinite(notification))
@@ -72,12 +71,23 @@ bool readStateFile(const std::string& path, float& lastCheck, float& lastNotific
 
 bool writeStateFile(const std::string& path, float lastCheck, float lastNotification)
 {
-    // Two hosts on one install: a file emptied and then written would show
-    // the other one a damaged file in between, and it would check again.
-    char bytes[stateFileLength];
-    storeTime(bytes, lastCheck);
-    storeTime(bytes + 4, lastNotification);
-    return WholeFile::replace(path, bytes, sizeof bytes);
+    // The 8 bytes reach the file whole at close: another host on the same
+    // install never reads an emptied or half-written file, which it would
+    // take for damaged and check again.
+    try {
+        VFile file(path, VFile::CREATE_WRITE, true);
+        if (!file.getFile())
+            return false;
+        bool written = false;
+        {
+            VArchive archive(&file, VArchive::STORE);
+            transferTimes(archive, lastCheck, lastNotification);
+            written = file.close();
+        }
+        return written;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool stateFileWritable(const std::string& path)

@@ -205,7 +205,8 @@ void CUpdateCheck::sendRequest()
 void CUpdateCheck::sendGet(const QNetworkRequest& request, const lic::RequestTrust& trust)
 {
     reply = networkManager->get(request);
-    // Qt stops receiving while this much waits unread. Small: Qt keeps each
+    // A limit on what waits unread (Qt 5.15 and 6.4 take it too late to hold
+    // back the request under way). Small: Qt keeps each
     // arrival (each chunk of a chunked body) as a piece of its own, signals
     // one readyRead for all that queued up meanwhile, and taking many pieces
     // at once costs the square of their number.

@@ -22,4 +22,9 @@ private:
     void (*savedHandler)(int) = nullptr;
 };
 
+// Whether the signal that a write past the limit raises is as a host leaves
+// it: at its default disposition and not blocked in this thread. True where
+// the system has no such signal (Windows).
+bool fileSizeSignalAtDefault();
+
 } // namespace testlib

@@ -1,6 +1,7 @@
 #include "file_size_limit.h"
 
 #include <csignal>
+#include <pthread.h>
 #include <sys/resource.h>
 
 namespace testlib {
@@ -25,6 +26,14 @@ FileSizeLimit::~FileSizeLimit()
     if (ok)
         setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, savedHandler);
+}
+
+bool fileSizeSignalAtDefault()
+{
+    struct sigaction action {};
+    sigset_t blocked;
+    return ::sigaction(SIGXFSZ, nullptr, &action) == 0 && action.sa_handler == SIG_DFL
+        && ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) == 0 && !::sigismember(&blocked, SIGXFSZ);
 }
 
 } // namespace testlib

@@ -7,4 +7,9 @@ FileSizeLimit::FileSizeLimit(long long) {}
 
 FileSizeLimit::~FileSizeLimit() {}
 
+bool fileSizeSignalAtDefault()
+{
+    return true;
+}
+
 } // namespace testlib

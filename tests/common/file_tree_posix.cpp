@@ -1,5 +1,7 @@
 #include "file_tree.h"
 
+#include <algorithm>
+#include <dirent.h>
 #include <ftw.h>
 #include <unistd.h>
 
@@ -31,6 +33,21 @@ int filesNamed(const std::string& root, const std::string& name)
     count = 0;
     ::nftw(root.c_str(), countOne, 16, FTW_PHYS);
     return count;
+}
+
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* listing = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(listing);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool removeTree(const std::string& root)

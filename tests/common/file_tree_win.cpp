@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QString>
+#include <algorithm>
 
 namespace testlib {
 
@@ -15,6 +16,17 @@ int filesNamed(const std::string& root, const std::string& name)
     for (; found.hasNext(); found.next())
         ++count;
     return count;
+}
+
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    const QStringList entries = QDir(QString::fromLocal8Bit(folder.c_str()))
+                                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries)
+        names.push_back(entry.toLocal8Bit().toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool removeTree(const std::string& root)

@@ -1,5 +1,5 @@
-// How many file descriptors this process holds open, to show that none was
-// left behind; -1 where the system does not tell (Windows).
+// How many file descriptors (on Windows: handles) this process holds open,
+// to show that none was left behind; -1 where the system does not tell.
 #pragma once
 
 namespace testlib {

@@ -1,9 +1,10 @@
-// VFile on real files: which flags open what, folder creation, emptying, and
-// the two ways a failure to open is reported.
+// VFile on real files: which flags open what, writes that land whole at
+// close (folders included), and the two ways a failure to open is reported.
 #include "vfile.h"
 
 #include "fifo_watchdog.h"
 #include "file_attributes.h"
+#include "file_tree.h"
 #include "open_descriptors.h"
 #include "permission_overrides.h"
 #include "regular_file.h"
@@ -37,8 +38,24 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+// How a VFile's device was opened, apart from how it buffers.
+QIODevice::OpenMode modeOf(const VFile& file)
+{
+    return file.getFile()->openMode() & ~QIODevice::Unbuffered;
+}
+
 // What cannot be a state file, made at `path`; false when the test cannot.
-enum Special { Fifo, Folder, Socket, Device, LinkToFifo, LinkToRegular, DanglingLink };
+enum Special { Fifo, Folder, Socket, Device, NullDevice, LinkToFifo, LinkToRegular, DanglingLink, Missing };
+
+// A device by its own name.
+QString nullDevicePath()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("NUL");
+#else
+    return QStringLiteral("/dev/null");
+#endif
+}
 
 bool makeSpecial(int special, const QString& path)
 {
@@ -57,6 +74,9 @@ bool makeSpecial(int special, const QString& path)
         return writeFile(path + ".target", "content") && testlib::makeSymbolicLink(local8(path + ".target"), local8(path));
     case DanglingLink:
         return testlib::makeSymbolicLink(local8(path + ".target"), local8(path));
+    case NullDevice:
+    case Missing:
+        return true;
     }
     return false;
 }
@@ -67,7 +87,8 @@ bool makeSpecial(int special, const QString& path)
 const char* noneOnThisSystem(int special)
 {
 #ifdef Q_OS_WIN
-    if (special != Folder && special != LinkToRegular && special != DanglingLink)
+    if (special != Folder && special != LinkToRegular && special != DanglingLink && special != NullDevice
+        && special != Missing)
         return "no FIFO, socket or device at an ordinary path on Windows";
 #else
     (void)special;
@@ -125,6 +146,7 @@ private slots:
     void bothFlagsOpenReadWriteAndEmpty();
     void openFailure_data();
     void openFailure();
+    void exists_data();
     void exists();
     void onlyRegularFilesOpen_data();
     void onlyRegularFilesOpen();
@@ -136,6 +158,8 @@ private slots:
     void newFileReadableByOthers();
 };
 
+// The folders and the file appear only at close, with the bytes written:
+// nothing half made is there before.
 void VFileTest::createWriteMakesMissingFolders()
 {
     QTemporaryDir dir;
@@ -145,10 +169,13 @@ void VFileTest::createWriteMakesMissingFolders()
     VFile file(local8(path), VFile::CREATE_WRITE, true);
     QVERIFY(file.getFile() != nullptr);
     QVERIFY(file.getFile()->isOpen());
-    QCOMPARE(file.getFile()->openMode(), QIODevice::WriteOnly | QIODevice::Truncate);
+    QCOMPARE(modeOf(file), QIODevice::WriteOnly | QIODevice::Truncate);
     QCOMPARE(file.getLength(), qint64(0));
+    QCOMPARE(file.getFile()->write("xyz", 3), qint64(3));
+    QVERIFY2(!QFileInfo::exists(dir.filePath("a")), "a folder was made before the bytes were there");
+    QVERIFY(file.close());
     QVERIFY(QFileInfo(dir.filePath("a/b/c")).isDir());
-    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(readFile(path), QByteArray("xyz"));
 }
 
 void VFileTest::createWriteCountsRelativeFoldersFromWorkingDirectory()
@@ -176,7 +203,9 @@ void VFileTest::createWriteEmptiesExistingFile()
         QVERIFY(file.getFile() != nullptr);
         QCOMPARE(file.getLength(), qint64(0));
         QCOMPARE(file.getFile()->write("xy", 2), qint64(2));
-        file.close();
+        // A reader meanwhile finds the old file whole, not an emptied one.
+        QCOMPARE(readFile(path), QByteArray("twelve bytes"));
+        QVERIFY(file.close());
         QVERIFY(!file.getFile()->isOpen());
     }
     QCOMPARE(readFile(path), QByteArray("xy"));
@@ -192,7 +221,7 @@ void VFileTest::readOpensExistingFileReadOnly()
 
     VFile file(local8(path), VFile::READ);
     QVERIFY(file.getFile() != nullptr);
-    QCOMPARE(file.getFile()->openMode(), QIODevice::OpenMode(QIODevice::ReadOnly));
+    QCOMPARE(modeOf(file), QIODevice::OpenMode(QIODevice::ReadOnly));
     QCOMPARE(file.getLength(), qint64(8));
     QCOMPARE(file.getFile()->readAll(), content);
     file.close();
@@ -207,14 +236,18 @@ void VFileTest::bothFlagsOpenReadWriteAndEmpty()
     QVERIFY(QDir().mkpath(dir.filePath("new")));
     QVERIFY(writeFile(path, "old content"));
 
-    VFile file(local8(path), VFile::CREATE_WRITE | VFile::READ, true);
-    QFile* qfile = file.getFile();
-    QVERIFY(qfile != nullptr);
-    QCOMPARE(qfile->openMode(), QIODevice::ReadWrite | QIODevice::Truncate);
-    QCOMPARE(file.getLength(), qint64(0));
-    QCOMPARE(qfile->write("abc", 3), qint64(3));
-    QVERIFY(qfile->seek(0));
-    QCOMPARE(qfile->readAll(), QByteArray("abc"));
+    {
+        VFile file(local8(path), VFile::CREATE_WRITE | VFile::READ, true);
+        QIODevice* device = file.getFile();
+        QVERIFY(device != nullptr);
+        QCOMPARE(modeOf(file), QIODevice::ReadWrite | QIODevice::Truncate);
+        QCOMPARE(file.getLength(), qint64(0));
+        QCOMPARE(device->write("abc", 3), qint64(3));
+        QVERIFY(device->seek(0));
+        QCOMPARE(device->readAll(), QByteArray("abc"));
+    }
+    // Destroyed open, it was closed: the bytes are in the file.
+    QCOMPARE(readFile(path), QByteArray("abc"));
 }
 
 void VFileTest::openFailure_data()
@@ -263,13 +296,37 @@ void VFileTest::openFailure()
     QVERIFY(!QFileInfo::exists(dir.filePath("missing.dat")));
 }
 
+// Anything at the path counts, by the path's own bytes (a name that is no
+// text in the locale's encoding included).
+void VFileTest::exists_data()
+{
+    QTest::addColumn<QByteArray>("made");
+    QTest::addColumn<QByteArray>("asked");
+    QTest::addColumn<bool>("there");
+    QTest::newRow("a file") << QByteArray("there.dat") << QByteArray("there.dat") << true;
+    QTest::newRow("nothing") << QByteArray("there.dat") << QByteArray("absent.dat") << false;
+#ifndef Q_OS_WIN
+    // In the ANSI code page every byte is a character.
+    QTest::newRow("a name that is no UTF-8") << QByteArray("caf\xE9.dat") << QByteArray("caf\xE9.dat") << true;
+    QTest::newRow("its look-alike") << QByteArray("caf\xE9.dat") << QByteArray("caf\xEF\xBF\xBD.dat") << false;
+#endif
+}
+
 void VFileTest::exists()
 {
+    QFETCH(QByteArray, made);
+    QFETCH(QByteArray, asked);
+    QFETCH(bool, there);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(writeFile(dir.filePath("there.dat"), ""));
-    QVERIFY(VFile::exists(local8(dir.filePath("there.dat"))));
-    QVERIFY(!VFile::exists(local8(dir.filePath("absent.dat"))));
+    const std::string folder = local8(dir.path()) + "/";
+    {
+        VFile file(folder + made.toStdString(), VFile::CREATE_WRITE, true);
+        QVERIFY(file.getFile() != nullptr);
+        QVERIFY(file.close());
+    }
+    QCOMPARE(VFile::exists(folder + asked.toStdString()), there);
+    QVERIFY(testlib::removeTree(local8(dir.path())));
 }
 
 // Nothing but a regular file is opened, for reading or writing: a FIFO would
@@ -324,52 +381,63 @@ void VFileTest::onlyRegularFilesOpen()
 }
 
 // The system's open on its own, as when the path is swapped for something
-// else between the look and the open: it never blocks, refuses what is not
-// a regular file once opened, and empties nothing before it knows.
+// else between the look and the open, for reading (VFile) and for writing
+// in place (the whole-file writer): it never blocks, refuses what is not a
+// regular file once opened and closes what it opened to look at, makes no
+// file where none is, and empties nothing.
 void VFileTest::systemOpenChecksWhatItOpened_data()
 {
     QTest::addColumn<int>("special");
-    QTest::addColumn<int>("mode");
-    const int read = int(QIODevice::ReadOnly);
-    const int write = int(QIODevice::WriteOnly | QIODevice::Truncate);
-    const int both = int(QIODevice::ReadWrite | QIODevice::Truncate);
-    for (int mode : {read, write, both}) {
-        const char* name = mode == read ? "read" : mode == write ? "write" : "both";
-        QTest::addRow("FIFO, %s", name) << int(Fifo) << mode;
-        QTest::addRow("folder, %s", name) << int(Folder) << mode;
-        QTest::addRow("link to a device, %s", name) << int(Device) << mode;
-        QTest::addRow("link to a FIFO, %s", name) << int(LinkToFifo) << mode;
-        QTest::addRow("link to a regular file, %s", name) << int(LinkToRegular) << mode;
-        QTest::addRow("dangling link, %s", name) << int(DanglingLink) << mode;
+    QTest::addColumn<int>("access");
+    for (RegularFile::Access access : {RegularFile::Access::Read, RegularFile::Access::Write}) {
+        const char* name = access == RegularFile::Access::Read ? "read" : "write";
+        QTest::addRow("FIFO, %s", name) << int(Fifo) << int(access);
+        QTest::addRow("folder, %s", name) << int(Folder) << int(access);
+        QTest::addRow("link to a device, %s", name) << int(Device) << int(access);
+        QTest::addRow("the null device itself, %s", name) << int(NullDevice) << int(access);
+        QTest::addRow("link to a FIFO, %s", name) << int(LinkToFifo) << int(access);
+        QTest::addRow("link to a regular file, %s", name) << int(LinkToRegular) << int(access);
+        QTest::addRow("dangling link, %s", name) << int(DanglingLink) << int(access);
+        QTest::addRow("nothing there, %s", name) << int(Missing) << int(access);
     }
 }
 
 void VFileTest::systemOpenChecksWhatItOpened()
 {
     QFETCH(int, special);
-    QFETCH(int, mode);
+    QFETCH(int, access);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath("updtChck.dat");
+    const QString path = special == NullDevice ? nullDevicePath() : dir.filePath("updtChck.dat");
     MAKE_SPECIAL_OR_SKIP(special, path);
+    const auto open = [&](const QString& where, QFile& file) {
+        if (RegularFile::Access(access) == RegularFile::Access::Read)
+            return RegularFile::openForReading(file, local8(where)) ? file.size() : -1;
+        const RegularFile::Opened opened = RegularFile::openExisting(local8(where), RegularFile::Access::Write);
+        if (opened.handle == RegularFile::noHandle)
+            return qint64(-1);
+        return RegularFile::close(opened.handle) && opened.links == 1 ? qint64(opened.size) : qint64(-2);
+    };
     QFile file;
     const int descriptors = testlib::openDescriptorCount();
     {
         FifoWatchdog watchdog(local8(path));
-        QVERIFY(!RegularFile::open(file, local8(path), QIODevice::OpenMode(mode)));
+        QCOMPARE(open(path, file), qint64(-1));
         QVERIFY2(!watchdog.fired(), "blocked in opening a FIFO");
     }
     QVERIFY(!file.isOpen());
     // Whatever was opened to be looked at is closed again.
     QCOMPARE(testlib::openDescriptorCount(), descriptors);
     verifyLinkTargetUntouched(special, path);
+    if (special == Missing)
+        QVERIFY2(!QFileInfo::exists(path), "a file was made where none was");
 
-    // A regular file opens, and is emptied only when asked.
+    // A regular file opens, whole.
     const QString regular = dir.filePath("regular.dat");
     QVERIFY(writeFile(regular, "content"));
     QFile opened;
-    QVERIFY(RegularFile::open(opened, local8(regular), QIODevice::OpenMode(mode)));
-    QCOMPARE(opened.size(), (mode & QIODevice::Truncate) ? qint64(0) : qint64(7));
+    QCOMPARE(open(regular, opened), qint64(7));
+    QCOMPARE(readFile(regular), QByteArray("content"));
 }
 
 // A FIFO at the path and a program waiting to write into it: no VFile

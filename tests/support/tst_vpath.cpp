@@ -1,6 +1,9 @@
 // VPath: the folder part of an executable path, and the real executable's
 // folder asked of the system once per process.
 #include "executable_path.h"
+#include "file_tree.h"
+#include "varchive.h"
+#include "vfile.h"
 #include "vpath.h"
 
 #include <QCoreApplication>
@@ -19,13 +22,26 @@
 namespace {
 
 // Run with this argument, a copy of this program prints what the system
-// gives as its path (the length) and the folder VPath makes of it.
+// gives as its path (the length) and the folder VPath makes of it; with the
+// second one too, it first writes an 8-byte state file in that folder, as
+// the update check does.
 const char reportArgument[] = "--report-executable-folder";
+const char writeArgument[] = "--write-state-file";
 
-int reportExecutableFolder()
+int reportExecutableFolder(bool write)
 {
     const std::string path = systemExecutablePath(2000);
     const std::string folder = VPath::getExecutableFolder();
+    if (write) {
+        VFile file(folder + "/updtChck.dat", VFile::CREATE_WRITE, true);
+        if (!file.getFile())
+            return 1;
+        VArchive archive(&file, VArchive::STORE);
+        for (qint8 byte = 1; byte <= 8; ++byte)
+            archive << byte;
+        if (!file.close())
+            return 1;
+    }
     std::printf("%zu\n%s", path.size(), folder.c_str());
     return 0;
 }
@@ -79,10 +95,12 @@ private slots:
     void executableFolderIsThisProgramsAskedOnce();
     void executablePathOnlyWhole_data();
     void executablePathOnlyWhole();
-    void executableFolderInSingleByteCodePage_data();
-    void executableFolderInSingleByteCodePage();
+    void executableFolderInCodePage_data();
+    void executableFolderInCodePage();
+    void installFolderNotUtf8();
     void longInstallFolder_data();
     void longInstallFolder();
+    void systemCannotNameTheProgram_data();
     void systemCannotNameTheProgram();
 };
 
@@ -169,30 +187,73 @@ void VPathTest::executablePathOnlyWhole()
     QCOMPARE(systemExecutablePath(size), fits ? full : std::string());
 }
 
-// In a single-byte code page a byte above 0x7F is a character of its own:
-// the folder may be that byte and a separator.
-void VPathTest::executableFolderInSingleByteCodePage_data()
+// The folder part is taken on the path's bytes, whatever the locale's code
+// page. In a single-byte one a byte above 0x7F is a character of its own: the
+// folder may be that byte and a separator. Under UTF-8, a folder name that is
+// no UTF-8 keeps its bytes, not the look-alike that a round trip through
+// text makes (each such byte U+FFFD, "\xEF\xBF\xBD").
+void VPathTest::executableFolderInCodePage_data()
 {
+    QTest::addColumn<QByteArray>("codePage");
     QTest::addColumn<QByteArray>("executablePath");
     QTest::addColumn<QByteArray>("folder");
-    QTest::newRow("a high byte and its separator: two bytes") << QByteArray("\xE9//qv") << QByteArray("\xE9/");
-    QTest::newRow("a high byte alone") << QByteArray("\xE9/qv") << QByteArray("\xE9");
-    QTest::newRow("a low byte and its separator") << QByteArray("e//qv") << QByteArray("e");
+    const QByteArray latin1 = "ISO-8859-1";
+    const QByteArray utf8 = "UTF-8";
+    QTest::newRow("a high byte and its separator: two bytes") << latin1 << QByteArray("\xE9//qv") << QByteArray("\xE9/");
+    QTest::newRow("a high byte alone") << latin1 << QByteArray("\xE9/qv") << QByteArray("\xE9");
+    QTest::newRow("a low byte and its separator") << latin1 << QByteArray("e//qv") << QByteArray("e");
+    QTest::newRow("UTF-8: a Linux folder that is no UTF-8")
+        << utf8 << QByteArray("/opt/inst\xff/quellvantor") << QByteArray("/opt/inst\xff");
+    QTest::newRow("UTF-8: a Windows folder that is no UTF-8")
+        << utf8 << QByteArray("C:\\inst\xff\\qv.exe") << QByteArray("C:/inst\xff");
+    QTest::newRow("UTF-8: a byte of a character cut short")
+        << utf8 << QByteArray("/opt/caf\xC3/qv") << QByteArray("/opt/caf\xC3");
 }
 
-void VPathTest::executableFolderInSingleByteCodePage()
+void VPathTest::executableFolderInCodePage()
 {
+    QFETCH(QByteArray, codePage);
     QFETCH(QByteArray, executablePath);
     QFETCH(QByteArray, folder);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     QSKIP("Qt 6 has no locale codec to set: its local 8-bit text is UTF-8 on Unix, the ANSI code page on Windows");
 #else
     QTextCodec* const local = QTextCodec::codecForLocale();
-    QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName(codePage));
     const std::string found = VPath::executableFolderOf(executablePath.toStdString());
     QTextCodec::setCodecForLocale(local);
     QCOMPARE(QByteArray::fromStdString(found), folder);
 #endif
+}
+
+// The same through the system, as a host (with its application object,
+// under a UTF-8 locale) installed in such a folder has it: the state file
+// lands in the folder, and nothing is made beside it.
+void VPathTest::installFolderNotUtf8()
+{
+#ifdef Q_OS_WIN
+    QSKIP("in the ANSI code page every byte is a character");
+#endif
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QByteArray baseBytes = QDir(base.path()).canonicalPath().toLocal8Bit();
+    // Made and started by bash, which names the folder by its bytes.
+    const QString script = QStringLiteral("set -e; cd \"$1\"; mkdir $'inst\\xff'; cp \"$2\" $'inst\\xff/tst_vpath'; "
+                                          "cd $'inst\\xff'; LC_ALL=C.UTF-8 ./tst_vpath %1 %2")
+                               .arg(QString::fromLatin1(reportArgument), QString::fromLatin1(writeArgument));
+    const Report report = runReport(QStringLiteral("bash"), {QStringLiteral("-c"), script, QStringLiteral("bash"),
+                                                             base.path(), QCoreApplication::applicationFilePath()});
+    const QByteArray install = baseBytes + "/inst\xff";
+    const bool landed = VFile::exists(install.toStdString() + "/updtChck.dat");
+    const int stateFiles = testlib::filesNamed(baseBytes.toStdString(), "updtChck.dat");
+    const std::vector<std::string> made = testlib::namesIn(baseBytes.toStdString());
+    // Qt cannot name what is no text in the locale's encoding.
+    QVERIFY(testlib::removeTree(baseBytes.toStdString()));
+    QVERIFY2(report.ran, "the copy did not report");
+    QCOMPARE(report.folder, install);
+    QVERIFY2(landed, "no state file in the install folder");
+    QCOMPARE(stateFiles, 1);
+    QCOMPARE(made, std::vector<std::string>{"inst\xff"});
 }
 
 // A host installed deep down: the whole folder, however long the path, and
@@ -240,39 +301,55 @@ void VPathTest::longInstallFolder()
 // A program at a path beyond what the system can name (over 4096 bytes,
 // made one folder at a time, as bash can and dash cannot): readlink fails.
 // The path is then empty, never a buffer's worth of whatever it held, and
-// the folder is the working directory, not the root that an empty folder
-// would give the state file.
+// the folder is the working directory, by its bytes (under a UTF-8 locale,
+// a name that is no UTF-8 too), not the root that an empty folder would give
+// the state file.
+void VPathTest::systemCannotNameTheProgram_data()
+{
+    QTest::addColumn<QString>("word");       // the folder's name for bash
+    QTest::addColumn<QByteArray>("segment"); // its bytes
+    QTest::newRow("ASCII names") << QString(200, QLatin1Char('d')) << QByteArray(200, 'd');
+    QTest::newRow("names that are no UTF-8")
+        << QString(199, QLatin1Char('d')) + QStringLiteral("$'\\xff'") << QByteArray(199, 'd') + "\xff";
+}
+
 void VPathTest::systemCannotNameTheProgram()
 {
+    QFETCH(QString, word);
+    QFETCH(QByteArray, segment);
 #ifdef Q_OS_WIN
     QSKIP("GetModuleFileNameA names any program that Windows can start");
 #endif
     QTemporaryDir base;
     QVERIFY(base.isValid());
-    const QString segment(200, QLatin1Char('d'));
     // Started from three folders down, by a relative path that the system
     // can take.
     QString below;
     for (int i = 3; i < 22; ++i)
-        below += segment + QLatin1Char('/');
+        below += word + QLatin1Char('/');
     const QString script = QStringLiteral("set -e; cd \"$1\"; for i in $(seq 22); do mkdir %1; cd %1; done; "
-                                          "cp \"$2\" ./tst_vpath; cd \"$1/%1/%1/%1\"; ./%2tst_vpath %3")
-                               .arg(segment, below, QString::fromLatin1(reportArgument));
+                                          "cp \"$2\" ./tst_vpath; cd \"$1\"/%1/%1/%1; LC_ALL=C.UTF-8 ./%2tst_vpath %3")
+                               .arg(word, below, QString::fromLatin1(reportArgument));
     const Report report = runReport(QStringLiteral("bash"), {QStringLiteral("-c"), script, QStringLiteral("bash"),
                                                              base.path(), QCoreApplication::applicationFilePath()});
-    // QTemporaryDir cannot name what lies that deep either.
-    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), base.filePath(segment)});
+    // QTemporaryDir cannot name what lies that deep either, nor names that
+    // are no text.
+    QProcess::execute(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("rm -rf -- \"$1\"/*"),
+                                               QStringLiteral("bash"), base.path()});
     QVERIFY2(report.ran, "the copy did not report");
     QCOMPARE(report.pathLength, qint64(0));
-    const QString workingDirectory = QDir(base.path()).canonicalPath() + QStringLiteral("/%1/%1/%1").arg(segment);
-    QCOMPARE(QString::fromLocal8Bit(report.folder), workingDirectory);
+    const QByteArray workingDirectory
+        = QDir(base.path()).canonicalPath().toLocal8Bit() + "/" + segment + "/" + segment + "/" + segment;
+    QCOMPARE(report.folder, workingDirectory);
 }
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], reportArgument) == 0)
-        return reportExecutableFolder();
+    // As in a host, the application object first: it takes up the locale's
+    // encoding.
     QCoreApplication app(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], reportArgument) == 0)
+        return reportExecutableFolder(argc == 3 && std::strcmp(argv[2], writeArgument) == 0);
     VPathTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,0 +1,10 @@
+#include "drive_folder.h"
+
+namespace testlib {
+
+bool setDriveFolder(const std::string&, const std::string&)
+{
+    return false;
+}
+
+} // namespace testlib
