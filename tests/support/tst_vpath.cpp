@@ -216,14 +216,22 @@ void VPathTest::executableFolderInCodePage()
     QFETCH(QByteArray, executablePath);
     QFETCH(QByteArray, folder);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    QSKIP("Qt 6 has no locale codec to set: its local 8-bit text is UTF-8 on Unix, the ANSI code page on Windows");
+    // Qt 6 has no codec to set: its local 8-bit text is UTF-8 on Unix, the
+    // ANSI code page on Windows.
+#ifdef Q_OS_WIN
+    QSKIP("Qt 6 has no codec for local 8-bit text to set");
+#else
+    if (codePage != "UTF-8")
+        QSKIP("Qt 6 takes local 8-bit text on Unix as UTF-8 alone");
+#endif
+    const std::string found = VPath::executableFolderOf(executablePath.toStdString());
 #else
     QTextCodec* const local = QTextCodec::codecForLocale();
     QTextCodec::setCodecForLocale(QTextCodec::codecForName(codePage));
     const std::string found = VPath::executableFolderOf(executablePath.toStdString());
     QTextCodec::setCodecForLocale(local);
-    QCOMPARE(QByteArray::fromStdString(found), folder);
 #endif
+    QCOMPARE(QByteArray::fromStdString(found), folder);
 }
 
 // The same through the system, as a host (with its application object,
