@@ -22,7 +22,9 @@ LIC_UPDATE_HTTPS ?=
 LIC_UPDATE_CA ?=
 # The .deb's maintainer, "Name <address>"; unset, MAKER_NAME alone.
 MAINTAINER ?=
-export WEBSITE_ADDRESS MAKER_NAME LIC_UPDATE_CHECK LIC_UPDATE_HTTPS LIC_UPDATE_CA MAINTAINER
+# The Qt of the hosts the plug-in is for: 5 (unset) or 6.
+LIC_QT_MAJOR ?=
+export WEBSITE_ADDRESS MAKER_NAME LIC_UPDATE_CHECK LIC_UPDATE_HTTPS LIC_UPDATE_CA MAINTAINER LIC_QT_MAJOR
 # make release only: a gpg key to sign SHA256SUMS with, and a PKCS#12 file
 # with its password to sign the Windows DLL with (Authenticode, detached).
 SIGN_KEY ?=
@@ -58,8 +60,9 @@ windows:
 	scripts/windows.sh plugin
 
 # The Qt 5.15 for MinGW-w64 that the Windows plug-in is built against and
-# ships: builds it once, then prints its prefix (headers, import libraries,
-# CMake packages), which a Windows host can be built against too.
+# ships (Qt 6.4 with LIC_QT_MAJOR=6): builds it once, then prints its prefix
+# (headers, import libraries, CMake packages), which a Windows host can be
+# built against too.
 windows-qt:
 	@scripts/windows-qt.sh
 

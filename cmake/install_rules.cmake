@@ -14,11 +14,19 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # A plug-in without the update check is a package of its own name, so that
-# no one takes it for the one that checks.
+# no one takes it for the one that checks. One for Qt 6 hosts is one of its
+# own name too, installed beside Qt 5's: its files lie in folders of that
+# name.
+set(lic_checking_package_name quellvantor-lic)
+set(lic_qt_folder_suffix "")
+if(NOT LIC_QT_MAJOR EQUAL 5)
+  set(lic_qt_folder_suffix -qt${LIC_QT_MAJOR})
+  string(APPEND lic_checking_package_name ${lic_qt_folder_suffix})
+endif()
 if(LIC_UPDATE_CHECK)
-  set(lic_package_name quellvantor-lic)
+  set(lic_package_name ${lic_checking_package_name})
 else()
-  set(lic_package_name quellvantor-lic-nocheck)
+  set(lic_package_name ${lic_checking_package_name}-nocheck)
 endif()
 set(LIC_PACKAGE_NAME ${lic_package_name} CACHE INTERNAL "")
 # The maintainer named in the .deb: "Name <address>", as Debian asks. Unset,
@@ -48,10 +56,11 @@ if(WIN32)
   set(lic_debug_layout NAME)
   set(lic_plugin_file quellvantorLic.dll)
 else()
-  set(LIC_INSTALL_PLUGINDIR ${CMAKE_INSTALL_LIBDIR}/quellvantor)
-  set(LIC_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/quellvantor-lic)
+  set(LIC_INSTALL_PLUGINDIR ${CMAKE_INSTALL_LIBDIR}/quellvantor${lic_qt_folder_suffix})
+  set(LIC_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/quellvantor-lic${lic_qt_folder_suffix})
   set(LIC_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/${lic_package_name})
-  set(LIC_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/QuellvantorLic)
+  # find_package(QuellvantorLic) looks in QuellvantorLic* folders too.
+  set(LIC_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/QuellvantorLic${lic_qt_folder_suffix})
   # Found by build id: gdb's debug-file-directory, <prefix>/lib/debug.
   set(LIC_INSTALL_DEBUGDIR lib/debug)
   set(LIC_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
@@ -136,8 +145,14 @@ else()
   file(WRITE ${lic_debug_list_file} "set(_lic_debug_files \"\")\n")
 endif()
 
+# Qt 6's package holds the same headers in a folder of its own, beside Qt 5's.
+if(lic_qt_folder_suffix AND NOT WIN32)
+  set(LIC_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/quellvantor-lic${lic_qt_folder_suffix})
+else()
+  set(LIC_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/plugin/include/quellvantor_lic.h ${LIC_VERSION_HEADER}
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  DESTINATION ${LIC_INSTALL_INCLUDEDIR})
 install(FILES ${LIC_HOST_NAMES_OUTPUT} DESTINATION ${LIC_INSTALL_DATADIR})
 
 # What the plug-in was built for, readable in every package.
@@ -147,21 +162,26 @@ if(WIN32)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpversion
     OUTPUT_VARIABLE lic_compiler_version OUTPUT_STRIP_TRAILING_WHITESPACE)
   set(lic_platform "Windows x86-64, ${lic_compiler} ${lic_compiler_version} (MinGW-w64, posix threads, SEH)")
-  set(lic_qt_built "Qt ${Qt5Core_VERSION}")
+  set(lic_qt_built "Qt ${Qt${LIC_QT_MAJOR}Core_VERSION}")
   if(EXISTS "${LIC_WINDOWS_QT_PREFIX}/.quellvantor-complete")
     file(STRINGS "${LIC_WINDOWS_QT_PREFIX}/.quellvantor-complete" lic_qt_source LIMIT_COUNT 1)
-    string(APPEND lic_qt_built ", from Debian's qtbase-opensource-src ${lic_qt_source} (bundled)")
+    if(LIC_QT_MAJOR EQUAL 5)
+      set(lic_qt_source_package qtbase-opensource-src)
+    else()
+      set(lic_qt_source_package qt6-base)
+    endif()
+    string(APPEND lic_qt_built ", from Debian's ${lic_qt_source_package} ${lic_qt_source} (bundled)")
   endif()
 else()
   set(lic_platform "Linux ${CMAKE_SYSTEM_PROCESSOR}, ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}")
-  set(lic_qt_built "Qt ${Qt5Core_VERSION} (the system's)")
+  set(lic_qt_built "Qt ${Qt${LIC_QT_MAJOR}Core_VERSION} (the system's)")
 endif()
 # The CA certificates an HTTPS check trusts alone, each with its SHA-256
 # fingerprint (cmake/pinned_ca.cmake).
 get_target_property(LIC_PINNED_CA_SUBJECTS lic_settings LIC_PINNED_CA_SUBJECTS)
 get_target_property(LIC_PINNED_CA_SHA256 lic_settings LIC_PINNED_CA_SHA256)
 if(LIC_UPDATE_CHECK)
-  set(lic_build_title "quellvantorLic ${PROJECT_VERSION}")
+  lic_product_title(lic_build_title)
   set(lic_build_update "Update server: ${lic_update_scheme}://${WEBSITE_ADDRESS}/lastQuellvantorVersion.txt")
   if(LIC_PINNED_CA_SUBJECTS)
     lic_pinned_ca_lines(lic_build_trust "${LIC_PINNED_CA_SUBJECTS}" "${LIC_PINNED_CA_SHA256}"
@@ -184,7 +204,7 @@ else()
   set(lic_platform_name Linux)
 endif()
 lic_write_notices(${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES
-  ${lic_platform_name} ${LIC_UPDATE_CHECK})
+  ${lic_platform_name} ${LIC_UPDATE_CHECK} ${LIC_QT_MAJOR})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES)
 
 # The README of the packages, for host developers: what this package holds
@@ -193,7 +213,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
 # README.md is the maintainers'.
 if(WIN32)
   set(lic_readme_fragment windows)
-  set(LIC_README_QT_VERSION ${Qt5Core_VERSION})
+  set(LIC_README_QT_VERSION ${Qt${LIC_QT_MAJOR}Core_VERSION})
   set(LIC_README_WINDOWS_DLLS "")
   foreach(lic_dll IN LISTS LIC_WINDOWS_PLUGIN_DLL_NAMES)
     if(lic_dll MATCHES "^\\$<TARGET_FILE_NAME:(.*)>$")
@@ -204,11 +224,11 @@ if(WIN32)
   endforeach()
   list(JOIN LIC_README_WINDOWS_DLLS ", " LIC_README_WINDOWS_DLLS)
   if(LIC_UPDATE_CHECK)
-    set(LIC_README_WINDOWS_AGAINST " against Qt ${Qt5Core_VERSION} (Core and Network, TLS through
+    set(LIC_README_WINDOWS_AGAINST " against Qt ${Qt${LIC_QT_MAJOR}Core_VERSION} (Core and Network, TLS through
 Windows' Schannel)")
     set(LIC_README_WINDOWS_QT "A Windows host that uses Qt builds against the Qt whose DLLs this zip
 carries: the Qt kit of the release
-(`${lic_package_name}-${PROJECT_VERSION}-win64-qt-${Qt5Core_VERSION}-sdk.zip`), whose tools run
+(`${lic_package_name}-${PROJECT_VERSION}-win64-qt-${Qt${LIC_QT_MAJOR}Core_VERSION}-sdk.zip`), whose tools run
 on a Debian 12 machine that cross-builds with MinGW-w64
 (`apt-get install cmake g++-mingw-w64-x86-64-posix wine64`).")
   else()
@@ -222,6 +242,11 @@ Debian 12 machine that cross-builds with MinGW-w64
 else()
   set(lic_readme_fragment linux)
   set(LIC_README_QT_VERSION "<Qt version>")
+  if(LIC_QT_MAJOR EQUAL 5)
+    set(LIC_README_QT_PACKAGE qtbase5-dev)
+  else()
+    set(LIC_README_QT_PACKAGE qt6-base-dev)
+  endif()
 endif()
 if(LIC_UPDATE_CHECK)
   set(LIC_README_BUILD_NOTE "")
@@ -234,6 +259,10 @@ else()
 This build has no update check (-nocheck): phases 4 to 6 do nothing, it
 never contacts a server nor writes a file, and query 9 always answers \"\".
 ")
+  set(LIC_README_KIT_NOTE "")
+endif()
+# No Windows packages, and so no Qt kit, for Qt 6 hosts yet.
+if(NOT LIC_QT_MAJOR EQUAL 5)
   set(LIC_README_KIT_NOTE "")
 endif()
 # The maker's checker, where it ships.
@@ -255,12 +284,12 @@ quellvantor-lic-check(1))")
 For whoever serves the version file, the checker
 ${lic_checker}
 reads a version file as this very plug-in reads it, before the hosts do,
-with its parser, filter and texts. It shows, byte for byte, the text each host prints and hands over,
-warns in words about what the plug-in ignores or takes otherwise than meant
-(a version written `4.1.0`, a revision word without its number, a second
-`last:` line, a keyword in another letter case, a file over 1 MiB), and
-exits with 1 when a host would fail or something is warned, 0 when all is
-well:
+with its parser, filter and texts. It shows, byte for byte, the text each
+host prints and hands over, warns in words about what the plug-in ignores
+or takes otherwise than meant (a version written `4.1.0`, a revision word
+without its number, a second `last:` line, a keyword in another letter
+case, a file over 1 MiB), and exits with 1 when a host would fail or
+something is warned, 0 when all is well:
 
     ${lic_checker_run} lastQuellvantorVersion.txt
     ${lic_checker_run}              # this build's own server, as a host asks it
@@ -337,7 +366,7 @@ endif()
 # find_package(QuellvantorLic): the header as an interface target, and the
 # plug-in's path, since a host loads the plug-in at run time and never links
 # it (a module has no import library or SONAME to link against).
-install(TARGETS lic_api EXPORT QuellvantorLicTargets)
+install(TARGETS lic_api EXPORT QuellvantorLicTargets INCLUDES DESTINATION ${LIC_INSTALL_INCLUDEDIR})
 install(EXPORT QuellvantorLicTargets NAMESPACE QuellvantorLic:: DESTINATION ${LIC_INSTALL_CMAKEDIR})
 # Every file a host ships beside its program for the plug-in to load: the
 # plug-in and, on Windows, the DLLs it needs. The names of Qt's come from its
@@ -365,14 +394,20 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/QuellvantorLicConfig.c
   PATH_VARS LIC_INSTALL_PLUGIN_FILE LIC_INSTALL_HOST_NAMES_FILE)
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/QuellvantorLicConfig.cmake
   INPUT ${PROJECT_BINARY_DIR}/QuellvantorLicConfig.cmake.in)
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/QuellvantorLicConfigVersion.cmake
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/QuellvantorLicConfigVersionOnly.cmake
   COMPATIBILITY SameMajorVersion)
+# The version, then the Qt it was built for.
+file(READ ${PROJECT_BINARY_DIR}/QuellvantorLicConfigVersionOnly.cmake lic_version_check)
+file(READ ${PROJECT_SOURCE_DIR}/cmake/QuellvantorLicQtCheck.cmake.in lic_qt_check)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/QuellvantorLicConfigVersion.cmake
+  CONTENT "${lic_version_check}${lic_qt_check}" @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/QuellvantorLicConfig.cmake
               ${PROJECT_BINARY_DIR}/QuellvantorLicConfigVersion.cmake
               ${lic_debug_list_file}
         DESTINATION ${LIC_INSTALL_CMAKEDIR})
 
-# The Qt kit for MinGW hosts, beside the Windows zip.
-if(WIN32)
+# The Qt kit for MinGW hosts, beside the Windows zip (Qt 5's: the Windows
+# plug-in for Qt 6 is not packed yet).
+if(WIN32 AND LIC_QT_MAJOR EQUAL 5)
   include(${CMAKE_CURRENT_LIST_DIR}/qt_kit.cmake)
 endif()

@@ -1,5 +1,5 @@
 # Cross-compiles for 64-bit Windows with Debian's MinGW-w64 compilers
-# (posix threading) against the Qt 5 that scripts/windows-qt.sh builds:
+# (posix threading) against the Qt 5 or Qt 6 that scripts/windows-qt.sh builds:
 #
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 #         -DLIC_WINDOWS_QT_PREFIX="$(scripts/windows-qt.sh --prefix)"
@@ -28,12 +28,19 @@ set(CMAKE_RC_COMPILER ${LIC_WINDOWS_TARGET}-windres)
 if(NOT LIC_WINDOWS_QT_PREFIX)
   set(LIC_WINDOWS_QT_PREFIX "$ENV{LIC_WINDOWS_QT_PREFIX}")
 endif()
-if(NOT EXISTS "${LIC_WINDOWS_QT_PREFIX}/lib/cmake/Qt5/Qt5Config.cmake")
-  message(FATAL_ERROR "No Qt 5 for ${LIC_WINDOWS_TARGET} at '${LIC_WINDOWS_QT_PREFIX}': "
+if(NOT EXISTS "${LIC_WINDOWS_QT_PREFIX}/lib/cmake/Qt5/Qt5Config.cmake"
+   AND NOT EXISTS "${LIC_WINDOWS_QT_PREFIX}/lib/cmake/Qt6/Qt6Config.cmake")
+  message(FATAL_ERROR "No Qt for ${LIC_WINDOWS_TARGET} at '${LIC_WINDOWS_QT_PREFIX}': "
     "pass -DLIC_WINDOWS_QT_PREFIX=\"$(scripts/windows-qt.sh --prefix)\"")
 endif()
 set(LIC_WINDOWS_QT_PREFIX "${LIC_WINDOWS_QT_PREFIX}" CACHE PATH
-  "Qt 5 built for x86_64-w64-mingw32 (scripts/windows-qt.sh --prefix)" FORCE)
+  "Qt built for x86_64-w64-mingw32 (scripts/windows-qt.sh --prefix)" FORCE)
+# A cross-built Qt 6 runs the host tools of this machine's Qt 6 (Debian's
+# qt6-base-dev-tools, of the same version).
+if(EXISTS "${LIC_WINDOWS_QT_PREFIX}/lib/cmake/Qt6/Qt6Config.cmake")
+  set(QT_HOST_PATH /usr)
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+endif()
 set(ENV{LIC_WINDOWS_QT_PREFIX} "${LIC_WINDOWS_QT_PREFIX}")
 
 # Libraries, headers and CMake packages only from Qt and MinGW's own tree;

@@ -53,10 +53,10 @@ ${lic_description_common}
 This build has no update check: it never contacts a server, writes no file
 and uses no Qt library (maker: ${MAKER_NAME}).")
   # The same files as the plug-in with the update check: one or the other.
-  set(CPACK_DEBIAN_PLUGIN_PACKAGE_CONFLICTS quellvantor-lic)
-  set(CPACK_DEBIAN_PLUGIN_PACKAGE_REPLACES quellvantor-lic)
-  set(CPACK_DEBIAN_DEBUG_PACKAGE_CONFLICTS quellvantor-lic-dbgsym)
-  set(CPACK_DEBIAN_DEBUG_PACKAGE_REPLACES quellvantor-lic-dbgsym)
+  set(CPACK_DEBIAN_PLUGIN_PACKAGE_CONFLICTS ${lic_checking_package_name})
+  set(CPACK_DEBIAN_PLUGIN_PACKAGE_REPLACES ${lic_checking_package_name})
+  set(CPACK_DEBIAN_DEBUG_PACKAGE_CONFLICTS ${lic_checking_package_name}-dbgsym)
+  set(CPACK_DEBIAN_DEBUG_PACKAGE_REPLACES ${lic_checking_package_name}-dbgsym)
 endif()
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES OFF) # the install step strips, keeping the debug information

@@ -52,7 +52,7 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpversion
   OUTPUT_VARIABLE lic_kit_compiler_version OUTPUT_STRIP_TRAILING_WHITESPACE)
 get_filename_component(lic_kit_compiler "${CMAKE_CXX_COMPILER}" NAME)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/qt-kit-BUILD-INFO.in ${lic_kit_docs}/BUILD-INFO @ONLY)
-lic_write_notices(${lic_kit_docs}/THIRD-PARTY-NOTICES ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES "Qt kit" ON
+lic_write_notices(${lic_kit_docs}/THIRD-PARTY-NOTICES ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES "Qt kit" ON 5
   KIND "The Qt kit for MinGW hosts, Qt ${Qt5Core_VERSION}")
 install(FILES ${lic_kit_docs}/README.md ${lic_kit_docs}/BUILD-INFO ${lic_kit_docs}/THIRD-PARTY-NOTICES
   DESTINATION . ${lic_kit})

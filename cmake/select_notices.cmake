@@ -1,13 +1,15 @@
-# lic_write_notices(<output> <source> <platform> <update check> [KIND <text>]):
+# lic_write_notices(<output> <source> <platform> <update check> <qt major>
+#                   [KIND <text>]):
 # the notices of one package, from the complete THIRD-PARTY-NOTICES (KIND
 # names a package that holds no plug-in, such as the Qt kit): its opening lines,
 # what this package carries, the numbered sections whose Packages field
 # names <platform> (Linux or Windows; "with the update check" only where
-# <update check> is true) and the lettered licence texts their Texts fields
+# <update check> is true; "for Qt N" only where N is <qt major>) and the
+# lettered licence texts their Texts fields
 # name, with the plug-in's own (F) always. Numbers and letters stay those of
 # the complete file. The text is handled as one string, never as a list:
 # licence texts hold semicolons.
-function(lic_write_notices output source platform update_check)
+function(lic_write_notices output source platform update_check qt_major)
   cmake_parse_arguments(arg "" "KIND" "" ${ARGN})
   file(READ "${source}" text)
   string(FIND "${text}" "\nWHAT APPLIES TO WHICH PACKAGE\n" applies_at)
@@ -57,6 +59,9 @@ function(lic_write_notices output source platform update_check)
     if(packages MATCHES "with the update check" AND NOT update_check)
       continue()
     endif()
+    if(packages MATCHES "for Qt ([0-9]+)" AND NOT CMAKE_MATCH_1 EQUAL qt_major)
+      continue()
+    endif()
     string(APPEND sections "${section}")
     string(REGEX REPLACE "^\n\n\n([0-9]+)\\..*" "\\1" number "${header}")
     list(APPEND numbers ${number})
@@ -84,13 +89,17 @@ function(lic_write_notices output source platform update_check)
     string(APPEND index "  ${letter}  ${title}\n")
   endforeach()
 
+  set(kind "${platform}")
+  if(NOT qt_major EQUAL 5)
+    string(APPEND kind " for Qt ${qt_major} hosts")
+  endif()
   if(arg_KIND)
     set(kind "${arg_KIND}")
     set(files "")
   elseif(update_check)
-    set(kind "${platform}, with the update check")
+    string(APPEND kind ", with the update check")
   else()
-    set(kind "${platform}, without the update check (-nocheck)")
+    string(APPEND kind ", without the update check (-nocheck)")
   endif()
   if(numbers)
     list(JOIN numbers ", " numbers)

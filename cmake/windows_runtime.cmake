@@ -24,9 +24,9 @@ foreach(lic_dll IN LISTS lic_runtime_dlls)
 endforeach()
 # A Qt built on a system zlib (ours: Debian's MinGW zlib) needs its zlib1.dll
 # beside it; one with Qt's own copy inside does not. Qt Core's imports tell.
-get_target_property(lic_qt_core Qt5::Core IMPORTED_LOCATION_RELEASE)
+get_target_property(lic_qt_core Qt${LIC_QT_MAJOR}::Core IMPORTED_LOCATION_RELEASE)
 if(NOT lic_qt_core)
-  get_target_property(lic_qt_core Qt5::Core LOCATION)
+  get_target_property(lic_qt_core Qt${LIC_QT_MAJOR}::Core LOCATION)
 endif()
 execute_process(COMMAND ${CMAKE_OBJDUMP} -p "${lic_qt_core}" OUTPUT_VARIABLE lic_qt_core_imports
   RESULT_VARIABLE lic_objdump_status)
@@ -44,28 +44,42 @@ if(lic_qt_core_imports MATCHES "DLL Name: zlib1\\.dll")
   list(APPEND lic_qt_extra_dlls "${LIC_ZLIB_DLL}")
 endif()
 if(LIC_UPDATE_CHECK)
-  list(APPEND lic_plugin_dlls $<TARGET_FILE:Qt5::Core> $<TARGET_FILE:Qt5::Network> ${lic_qt_extra_dlls})
-  list(APPEND lic_plugin_names $<TARGET_FILE_NAME:Qt5::Core> $<TARGET_FILE_NAME:Qt5::Network>)
+  list(APPEND lic_plugin_dlls $<TARGET_FILE:Qt${LIC_QT_MAJOR}::Core> $<TARGET_FILE:Qt${LIC_QT_MAJOR}::Network> ${lic_qt_extra_dlls})
+  list(APPEND lic_plugin_names $<TARGET_FILE_NAME:Qt${LIC_QT_MAJOR}::Core> $<TARGET_FILE_NAME:Qt${LIC_QT_MAJOR}::Network>)
   foreach(lic_dll IN LISTS lic_qt_extra_dlls)
     get_filename_component(lic_dll "${lic_dll}" NAME)
     list(APPEND lic_plugin_names "${lic_dll}")
   endforeach()
 endif()
-list(APPEND lic_runtime_dlls $<TARGET_FILE:Qt5::Core> ${lic_qt_extra_dlls})
-if(TARGET Qt5::Network)
-  list(APPEND lic_runtime_dlls $<TARGET_FILE:Qt5::Network>)
+list(APPEND lic_runtime_dlls $<TARGET_FILE:Qt${LIC_QT_MAJOR}::Core> ${lic_qt_extra_dlls})
+if(TARGET Qt${LIC_QT_MAJOR}::Network)
+  list(APPEND lic_runtime_dlls $<TARGET_FILE:Qt${LIC_QT_MAJOR}::Network>)
 endif()
 set(LIC_WINDOWS_PLUGIN_DLLS ${lic_plugin_dlls} CACHE INTERNAL "")
 set(LIC_WINDOWS_PLUGIN_DLL_NAMES ${lic_plugin_names} CACHE INTERNAL "")
 set(LIC_WINDOWS_RUNTIME_DLLS ${lic_runtime_dlls} CACHE INTERNAL "")
 
+# Qt 6 speaks TLS through a plug-in of its own, which it looks for in the
+# tls folder beside the program.
+if(TARGET Qt6::QSchannelBackendPlugin)
+  set(LIC_WINDOWS_TLS_PLUGIN $<TARGET_FILE:Qt6::QSchannelBackendPlugin> CACHE INTERNAL "")
+else()
+  set(LIC_WINDOWS_TLS_PLUGIN "" CACHE INTERNAL "")
+endif()
+
 function(lic_copy_windows_runtime target)
   cmake_parse_arguments(arg "TEST" "" "" ${ARGN})
   set(dlls ${LIC_WINDOWS_RUNTIME_DLLS})
   if(arg_TEST)
-    list(APPEND dlls $<TARGET_FILE:Qt5::Test>)
+    list(APPEND dlls $<TARGET_FILE:Qt${LIC_QT_MAJOR}::Test>)
   endif()
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${dlls} $<TARGET_FILE_DIR:${target}>
     VERBATIM)
+  if(LIC_WINDOWS_TLS_PLUGIN)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>/tls
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${LIC_WINDOWS_TLS_PLUGIN} $<TARGET_FILE_DIR:${target}>/tls
+      VERBATIM)
+  endif()
 endfunction()

@@ -16,9 +16,10 @@
 # .deb's description, the CMake package, the DLL's version resource), and
 # https in the .deb's Homepage. The host, the server and the certificates come from the test
 # builds (BUILD_DIR, default build, and WINDOWS_BUILD_DIR, default
-# build-windows, whose Wine prefix it reuses).
+# build-windows, whose Wine prefix it reuses), for LIC_QT_MAJOR's Qt.
 # Environment: JOBS, SKIP_WINDOWS, RELEASE_HTTPS_DIR (default
-# build-release-https), LIC_RELEASE_HTTPS_PORT (default 29450).
+# build-release-https), LIC_RELEASE_HTTPS_PORT (default 29450), OTHER_QT_DIST
+# (below).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export LC_ALL=C
@@ -95,8 +96,9 @@ RELEASE_DIR=$dist RELEASE_BUILD_DIR=$check/build WEBSITE_ADDRESS=$address LIC_UP
   || { cat "$check/release.log"; exit 1; }
 sed -n '/^-- quellvantorLic /p' "$check/release.log" | sort -u
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$check/build/CMakeCache.txt")
-tar -xzf "$dist/quellvantor-lic-$version-linux-$(uname -m).tar.gz" -C "$unpacked"
-linux_plugin=$(echo "$unpacked"/quellvantor-lic-*/lib/*/quellvantor/libquellvantorLic.so)
+package_name=$(sed -n 's/^LIC_PACKAGE_NAME:INTERNAL=//p' "$check/build/CMakeCache.txt")
+tar -xzf "$dist/$package_name-$version-linux-$(uname -m).tar.gz" -C "$unpacked"
+linux_plugin=$(echo "$unpacked"/quellvantor-lic-*/lib/*/quellvantor*/libquellvantorLic.so)
 host=$PWD/$build/tests/update/check_host/lic_check_host
 hosts=$PWD/$build/hosts/complete
 run_linux() { (cd "$hosts" && "$host" "$linux_plugin"); }
@@ -139,11 +141,11 @@ pin_subject=$(openssl x509 -noout -subject -in "$tls/ca.pem" | sed 's/^subject=/
 pin_sha256=$(openssl x509 -noout -fingerprint -sha256 -in "$tls/ca.pem" | sed 's/^[Ss][Hh][Aa]256 Fingerprint=//')
 . tests/release/verify.sh
 pin_in_build_info() {
-  grep -Fx "Pinned CA: $pin_subject; SHA-256 fingerprint $pin_sha256" "$unpacked"/quellvantor-lic-*-linux-*/share/doc/quellvantor-lic/BUILD-INFO
+  grep -Fx "Pinned CA: $pin_subject; SHA-256 fingerprint $pin_sha256" "$unpacked/$package_name-$version-linux-$(uname -m)/share/doc/$package_name/BUILD-INFO"
 }
 pin_in_description() {
   local deb description
-  deb=$(echo "$dist"/quellvantor-lic_*.deb)
+  deb=$(echo "$dist/${package_name}"_*.deb)
   description=$(dpkg-deb -f "$deb" Description)
   echo "$description"
   grep -Fx " Pinned CA: $pin_subject" <<<"$description" &&
@@ -155,7 +157,7 @@ pin_in_cmake_package() {
   local values
   rm -rf "$check/variables"
   values=$(cmake -S tests/release/package_variables -B "$check/variables" \
-    -DCMAKE_PREFIX_PATH="$(echo "$unpacked"/quellvantor-lic-*-linux-*)" \
+    -DCMAKE_PREFIX_PATH="$unpacked/$package_name-$version-linux-$(uname -m)" \
     -DCMAKE_LIBRARY_ARCHITECTURE="$(dpkg-architecture -qDEB_HOST_MULTIARCH)" 2>&1 | sed -n 's/^-- QuellvantorLic_//p')
   echo "$values"
   grep -Fx "PINNED_CA_SUBJECTS=$pin_subject" <<<"$values" && grep -Fx "PINNED_CA_SHA256=$pin_sha256" <<<"$values"
@@ -166,8 +168,8 @@ verify "so does the CMake package (QuellvantorLic_PINNED_CA_SUBJECTS, _SHA256)" 
 
 if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   cmake --build "$windows_build" -j "$jobs" --target lic_check_host stand_in_hosts -- --no-print-directory >/dev/null
-  unzip -q "$dist/quellvantor-lic-$version-win64.zip" -d "$unpacked"
-  windows_plugin=Z:$unpacked/quellvantor-lic-$version-win64/quellvantorLic.dll
+  unzip -q "$dist/$package_name-$version-win64.zip" -d "$unpacked"
+  windows_plugin=Z:$unpacked/$package_name-$version-win64/quellvantorLic.dll
   windows_host=$PWD/$windows_build/tests/update/check_host/lic_check_host.exe
   windows_hosts=$PWD/$windows_build/hosts/complete
   wine_prefix=$(mkdir -p "$windows_build/wine" && cd "$windows_build/wine" && pwd)
@@ -206,6 +208,45 @@ if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   }
   verify "the DLL's version resource names the pinned CA with its SHA-256 fingerprint (Wine)" pin_in_version_resource
   WINEPREFIX=$wine_prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
+fi
+
+# With the other Qt's .tar.gz beside this one (OTHER_QT_DIST, a dist folder
+# of this script's), a host's find_package takes the package for the Qt it
+# has found, whichever comes first in its path, and refuses the other alone.
+if [ -n "${OTHER_QT_DIST:-}" ]; then
+  other=$(ls "$OTHER_QT_DIST"/quellvantor-lic*-"$version"-linux-"$(uname -m)".tar.gz)
+  tar -xzf "$other" -C "$unpacked"
+  this_prefix=$(echo "$unpacked/$package_name-$version-linux-$(uname -m)")
+  other_prefix=$(echo "$unpacked/$(basename "$other" .tar.gz)")
+  this_qt=${LIC_QT_MAJOR:-5}
+  other_qt=$((this_qt == 5 ? 6 : 5))
+  project=$check/find-package
+  mkdir -p "$project"
+  cat >"$project/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.16)
+project(FindPackage CXX)
+find_package(Qt${HOST_QT} REQUIRED COMPONENTS Core)
+find_package(QuellvantorLic 1.1 CONFIG)
+message(STATUS "found: ${QuellvantorLic_FOUND} Qt ${QuellvantorLic_QT_MAJOR}")
+CMAKE
+  # find_package_with <what> <host's Qt> <prefix path> <expected line>
+  find_package_with() {
+    local out
+    rm -rf "$project/build"
+    out=$(cmake -S "$project" -B "$project/build" -DHOST_QT="$2" "-DCMAKE_PREFIX_PATH=$3" 2>&1 | grep -F -- '-- found: ')
+    if [ "$out" = "-- found: $4" ]; then
+      passed=$((passed + 1))
+      echo "  ok    $1"
+    else
+      failed=$((failed + 1))
+      echo "  FAIL  $1: ${out:-no line}"
+    fi
+  }
+  find_package_with "a Qt $this_qt host finds this package, the other's first in its path" "$this_qt" \
+    "$other_prefix;$this_prefix" "1 Qt $this_qt"
+  find_package_with "a Qt $other_qt host finds the other, this one first in its path" "$other_qt" \
+    "$this_prefix;$other_prefix" "1 Qt $other_qt"
+  find_package_with "a Qt $other_qt host does not take this one alone" "$other_qt" "$this_prefix" "0 Qt "
 fi
 
 echo "release check over HTTPS: $passed passed, $failed failed"

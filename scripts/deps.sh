@@ -13,6 +13,11 @@ set -euo pipefail
 # gnupg or osslsigncode to sign), and its check in make test lintian, gdb,
 # gnupg, osslsigncode and Debian's SPDX lists too.
 packages=(cmake make g++ pkg-config qtbase5-dev libboost-dev zlib1g-dev openssl binutils fonts-dejavu-core "$@")
+# A build for Qt 6 hosts (LIC_QT_MAJOR=6) takes Debian's Qt 6 beside Qt 5,
+# which the Windows build's TLS test server still uses.
+if [ "${LIC_QT_MAJOR:-5}" = 6 ]; then
+  packages+=(qt6-base-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -12,7 +12,8 @@
 #   SHA256SUMS                                        the checksums of all of these
 # each from the install rules (cmake/install_rules.cmake) of a release build
 # (RelWithDebInfo, stripped on install). SKIP_WINDOWS=1 leaves the .zips out.
-# With LIC_UPDATE_CHECK=OFF the names start quellvantor-lic-nocheck.
+# With LIC_UPDATE_CHECK=OFF the names start quellvantor-lic-nocheck; with
+# LIC_QT_MAJOR=6 (for Qt 6 hosts) quellvantor-lic-qt6 (-nocheck), Linux only.
 #
 # Reproducible: one commit gives the same bytes in any folder. File times
 # are SOURCE_DATE_EPOCH, by default the last commit's; entries are sorted;
@@ -29,7 +30,7 @@
 # build-release by default, its Windows one with -windows after it), JOBS,
 # SKIP_WINDOWS, SOURCE_DATE_EPOCH, the signing settings above and the build
 # settings WEBSITE_ADDRESS, MAKER_NAME, MAINTAINER, LIC_UPDATE_CHECK,
-# LIC_UPDATE_HTTPS and LIC_UPDATE_CA (scripts/configure.sh).
+# LIC_UPDATE_HTTPS, LIC_UPDATE_CA and LIC_QT_MAJOR (scripts/configure.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -59,9 +60,11 @@ export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
 umask 022
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-builds=${RELEASE_BUILD_DIR:-build-release}
+qt_suffix=
+[ "${LIC_QT_MAJOR:-5}" = 5 ] || qt_suffix=-qt$LIC_QT_MAJOR
+builds=${RELEASE_BUILD_DIR:-build-release$qt_suffix}
 case "${LIC_UPDATE_CHECK:-ON}" in
-  OFF|off|0|FALSE|false|NO|no) builds=${RELEASE_BUILD_DIR:-build-release-nocheck} ;;
+  OFF|off|0|FALSE|false|NO|no) builds=${RELEASE_BUILD_DIR:-build-release$qt_suffix-nocheck} ;;
 esac
 
 # release_build <build folder> <cmake options...>: configures and builds the
@@ -143,7 +146,7 @@ tar -C "$staged" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner \
 sbom "$out/$name.tar.gz" "$staged/$name"
 packages+=("$name.tar.gz")
 plugin_sizes="Linux plug-in: $(stat -c %s "$linux/plugin/libquellvantorLic.so") bytes built,"
-plugin_sizes+=" $(stat -c %s "$staged/$name/lib/"*/quellvantor/libquellvantorLic.so) stripped"
+plugin_sizes+=" $(stat -c %s "$staged/$name/lib/"*/quellvantor$qt_suffix/libquellvantorLic.so) stripped"
 
 # The source under the folder its debug information names
 # (/usr/src/quellvantor-lic-<version>, CMakeLists.txt), sorted, with the
@@ -159,6 +162,13 @@ tar -xzf "$out/$source_name.tar.gz" -C "$linux/source-stage"
 sbom "$out/$source_name.tar.gz" "$linux/source-stage/$source_folder" source
 packages+=("$source_name.tar.gz")
 
+# The Windows plug-in for Qt 6 is built and tested (make test), but not yet
+# packed: its Qt needs its TLS plug-in in a folder of its own beside the
+# host's program, and its DLLs' notices are not written.
+if [ -n "$qt_suffix" ] && [ "${SKIP_WINDOWS:-0}" != 1 ]; then
+  echo "Note: no Windows packages for Qt $LIC_QT_MAJOR hosts yet; the Linux ones only." >&2
+  SKIP_WINDOWS=1
+fi
 if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   windows=$builds-windows
   prefix=$(scripts/windows-qt.sh | tail -n 1)

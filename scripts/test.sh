@@ -38,10 +38,19 @@ scripts/configure.sh "$build" -DBUILD_TESTING=ON ${CMAKE_ARGS:-}
 cmake --build "$build" -j "$jobs"
 suite_run "Linux" "$build/ctest.log" -- ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
-# The Windows build of the same suite, under Wine; and the plain-HTTP
-# plug-in's suite against a Windows Qt without TLS.
+# The same suite against Debian's Qt 6, for hosts that have moved to it.
+qt6_build=$build-qt6
+LIC_QT_MAJOR=6 scripts/deps.sh
+LIC_QT_MAJOR=6 scripts/configure.sh "$qt6_build" -DBUILD_TESTING=ON ${CMAKE_ARGS:-}
+cmake --build "$qt6_build" -j "$jobs"
+suite_run "Linux, Qt 6" "$qt6_build/ctest.log" -- ctest --test-dir "$qt6_build" --output-on-failure -j "$jobs"
+
+# The Windows build of the same suite, under Wine, for Qt 5 and Qt 6 (a Qt of
+# each built once into the cache); and the plain-HTTP plug-in's suite
+# against a Windows Qt 5 without TLS.
 if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   scripts/windows.sh test
+  LIC_QT_MAJOR=6 scripts/windows.sh test
   scripts/windows.sh test-without-tls
 fi
 
@@ -51,6 +60,12 @@ suite_run "release packages" "$build/release-check.log" -- scripts/check-release
 # Release plug-ins over HTTPS with a CA of the tests' own, against its TLS
 # server (the Windows one unless SKIP_WINDOWS=1).
 suite_run "release over HTTPS" "$build/release-https-check.log" -- scripts/check-release-https.sh
+# The release packages for Qt 6 hosts (Linux), checked the same way by a
+# host built against Qt 6, and found by a host's CMake beside Qt 5's.
+suite_run "release over HTTPS, Qt 6" "$qt6_build/release-https-check.log" -- \
+  env LIC_QT_MAJOR=6 BUILD_DIR="$qt6_build" RELEASE_HTTPS_DIR=build-release-https-qt6 SKIP_WINDOWS=1 \
+  OTHER_QT_DIST=build-release-https/dist \
+  scripts/check-release-https.sh
 
 if [ -x scripts/hardening.sh ] && [ "${SKIP_HARDENING:-0}" != 1 ]; then
   scripts/hardening.sh

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A Qt 5 (Core, Network, Test) for Windows x86-64, cross-compiled with
-# MinGW-w64 from Debian's own qtbase source package, built once into a cache
-# outside the clone and reused while Debian's source version stays the same.
+# A Qt 5 or Qt 6 (Core, Network, Test) for Windows x86-64, cross-compiled
+# with MinGW-w64 from Debian's own qtbase source package, built once into a
+# cache outside the clone and reused while Debian's source version stays the
+# same.
 # Also installs the cross compilers and Wine, which runs the results here.
 #
 # Usage: scripts/windows-qt.sh            installs what is missing (as root;
@@ -18,10 +19,10 @@
 #        --without-tls, with any of them: the same Qt configured -no-ssl, as
 #                                         many hosts' own are: the plain-HTTP
 #                                         plug-in is tested against it
-# Environment: LIC_WINDOWS_QT_CACHE (default ~/.cache/quellvantor) holds the
-# builds, one folder per source version and configure line; JOBS (default
-# nproc) the jobs of its build; TMPDIR the source build, removed
-# afterwards.
+# Environment: LIC_QT_MAJOR (5, the default, or 6) the Qt; LIC_WINDOWS_QT_CACHE
+# (default ~/.cache/quellvantor) holds the builds, one folder per source
+# version and configure line; JOBS (default nproc) the jobs of its build;
+# TMPDIR the source build, removed afterwards.
 set -euo pipefail
 . "$(dirname "$0")/suite_report.sh"
 
@@ -36,7 +37,16 @@ for argument in "$@"; do
   esac
 done
 
-source_package=qtbase-opensource-src
+major=${LIC_QT_MAJOR:-5}
+case "$major" in
+  5) source_package=qtbase-opensource-src ;;
+  6) source_package=qt6-base ;;
+  *) echo "LIC_QT_MAJOR=$major: 5 or 6" >&2; exit 2 ;;
+esac
+if [ "$major" = 6 ] && [ "${tls[0]}" = -no-ssl ]; then
+  echo "--without-tls: a Qt 5 only" >&2
+  exit 2
+fi
 target=x86_64-w64-mingw32
 cache=${LIC_WINDOWS_QT_CACHE:-$HOME/.cache/quellvantor}
 sources=/etc/apt/sources.list.d/debian.sources
@@ -50,6 +60,14 @@ stamp=.quellvantor-complete
 # in place of the older copy inside Qt's sources (its zlib1.dll ships with
 # the plug-in).
 packages=(g++ make dpkg-dev g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev)
+# A cross-built Qt 6 runs the host tools (moc, rcc, ...) of a Qt 6 of this
+# machine, which must be of the same version: Debian's of the same source.
+# Its build is CMake's, with Ninja.
+host_tools=()
+if [ "$major" = 6 ]; then
+  host_tools=(qt6-base-dev qt6-base-dev-tools)
+  packages+=(cmake ninja-build "${host_tools[@]}")
+fi
 
 # The .dsc that apt-get source would fetch names the version; empty when no
 # deb-src entry offers the package.
@@ -90,12 +108,31 @@ enable_deb_src() {
 # Bundled PCRE2, Debian's zlib.
 # The cache folder's name carries a digest of this line, so a change of it
 # builds a new Qt instead of reusing one configured otherwise.
-configure_options=(-xplatform win32-g++ -device-option "CROSS_COMPILE=$target-"
-  -opensource -confirm-license -release -shared
+common_options=(-opensource -confirm-license -release -shared
   -no-gui -no-widgets -no-opengl -no-dbus -no-icu "${tls[@]}"
   -nomake examples -nomake tests -no-feature-sql -no-feature-xml -no-feature-concurrent
   -system-zlib -qt-pcre)
-options_digest=$(printf '%s\n' "${configure_options[@]}" | sha256sum | cut -c 1-8)
+if [ "$major" = 5 ]; then
+  configure_options=(-xplatform win32-g++ -device-option "CROSS_COMPILE=$target-" "${common_options[@]}")
+  toolchain=
+else
+  # Qt 6 takes its cross compilers from a CMake toolchain file, and finds
+  # the host tools through the host Qt's CMake packages.
+  host_cmake_dir=/usr/lib/x86_64-linux-gnu/cmake
+  configure_options=(-qt-host-path /usr "${common_options[@]}" -- "-DQT_HOST_PATH_CMAKE_DIR=$host_cmake_dir")
+  toolchain="set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER $target-gcc-posix)
+set(CMAKE_CXX_COMPILER $target-g++-posix)
+set(CMAKE_RC_COMPILER $target-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/$target)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)"
+fi
+options_digest=$( (printf '%s\n' "${configure_options[@]}"; [ -z "$toolchain" ] || printf '%s\n' "$toolchain") \
+  | sha256sum | cut -c 1-8)
 if [ "$mode" = options ]; then
   printf '%s\n' "${configure_options[@]}"
   exit 0
@@ -116,6 +153,14 @@ fi
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+# Host tools of another version than the source: installed anew (the
+# archive's candidate is the source's version).
+for package in "${host_tools[@]}"; do
+  installed=$(dpkg-query -W -f='${Version}' "$package" 2>/dev/null || true)
+  if [ -n "$installed" ] && [ -n "$version" ] && [ "$installed" != "$version" ]; then
     missing+=("$package")
   fi
 done
@@ -184,40 +229,62 @@ step "apt-get source $source_package"
 src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "$source_package-*" | head -n 1)
 [ -n "$src" ] || failed "Unpacking the source"
 
-# Qt's mkspec calls the compilers by the bare target prefix, which Debian's
-# alternatives may point at the win32-threading ones; their libstdc++ DLL
-# clashes with the posix one our programs load, so pin the posix compilers.
-mkdir "$work/bin"
-for tool in gcc g++ c++ cpp; do
-  ln -s "/usr/bin/$target-$tool-posix" "$work/bin/$target-$tool"
-done
-export PATH=$work/bin:$PATH
+if [ "$major" = 5 ]; then
+  # Qt's mkspec calls the compilers by the bare target prefix, which Debian's
+  # alternatives may point at the win32-threading ones; their libstdc++ DLL
+  # clashes with the posix one our programs load, so pin the posix compilers.
+  mkdir "$work/bin"
+  for tool in gcc g++ c++ cpp; do
+    ln -s "/usr/bin/$target-$tool-posix" "$work/bin/$target-$tool"
+  done
+  export PATH=$work/bin:$PATH
 
-# The Schannel backend links -lSecur32 and -lCrypt32, which MinGW spells in
-# lower case (libsecur32.a): a case-sensitive file system finds them only so.
-sed -i 's/"-lSecur32" "-lCrypt32"/"-lsecur32" "-lcrypt32"/' "$src/src/network/ssl/ssl.pri"
-grep -q '"-lsecur32" "-lcrypt32"' "$src/src/network/ssl/ssl.pri" || failed "Lower-casing Schannel's libraries"
-# MAKEFLAGS: configure builds qmake with a plain make, a quarter of the whole
-# build on one core.
-step configure
-(cd "$src" && MAKEFLAGS=-j$jobs ./configure -prefix "$prefix" "${configure_options[@]}") >>"$log" 2>&1 \
-  || failed "Configuring Qt"
-if [ "${tls[0]}" != -no-ssl ]; then
-  grep -Eq 'Schannel[ .]+yes' "$src/config.summary" || failed "Configuring Qt with Schannel"
-fi
-step "make -j $jobs"
-make -C "$src" -j "$jobs" >>"$log" 2>&1 || failed "Building Qt"
-step "make install"
-make -C "$src" install >>"$log" 2>&1 || failed "Installing Qt"
-if [ "${tls[0]}" = -no-ssl ]; then
-  grep -q '^#define QT_FEATURE_ssl -1$' "$prefix/include/QtNetwork/qtnetwork-config.h" \
-    || failed "Configuring Qt without TLS"
-fi
+  # The Schannel backend links -lSecur32 and -lCrypt32, which MinGW spells in
+  # lower case (libsecur32.a): a case-sensitive file system finds them only so.
+  sed -i 's/"-lSecur32" "-lCrypt32"/"-lsecur32" "-lcrypt32"/' "$src/src/network/ssl/ssl.pri"
+  grep -q '"-lsecur32" "-lcrypt32"' "$src/src/network/ssl/ssl.pri" || failed "Lower-casing Schannel's libraries"
+  # MAKEFLAGS: configure builds qmake with a plain make, a quarter of the whole
+  # build on one core.
+  step configure
+  (cd "$src" && MAKEFLAGS=-j$jobs ./configure -prefix "$prefix" "${configure_options[@]}") >>"$log" 2>&1 \
+    || failed "Configuring Qt"
+  if [ "${tls[0]}" != -no-ssl ]; then
+    grep -Eq 'Schannel[ .]+yes' "$src/config.summary" || failed "Configuring Qt with Schannel"
+  fi
+  step "make -j $jobs"
+  make -C "$src" -j "$jobs" >>"$log" 2>&1 || failed "Building Qt"
+  step "make install"
+  make -C "$src" install >>"$log" 2>&1 || failed "Installing Qt"
+  if [ "${tls[0]}" = -no-ssl ]; then
+    grep -q '^#define QT_FEATURE_ssl -1$' "$prefix/include/QtNetwork/qtnetwork-config.h" \
+      || failed "Configuring Qt without TLS"
+  fi
 
-# CMake's AUTOMOC runs these on this machine.
-for tool in qmake moc rcc; do
-  "$prefix/bin/$tool" -v >>"$log" 2>&1 || failed "Running $prefix/bin/$tool here"
-done
+  # CMake's AUTOMOC runs these on this machine.
+  for tool in qmake moc rcc; do
+    "$prefix/bin/$tool" -v >>"$log" 2>&1 || failed "Running $prefix/bin/$tool here"
+  done
+else
+  for package in "${host_tools[@]}"; do
+    installed=$(dpkg-query -W -f='${Version}' "$package")
+    [ "$installed" = "$version" ] || failed "Host tools $package $installed for source $version"
+  done
+  printf '%s\n' "$toolchain" >"$work/toolchain.cmake"
+  mkdir "$work/build"
+  step configure
+  (cd "$work/build" && "$src/configure" -prefix "$prefix" "${configure_options[@]}" \
+     "-DCMAKE_TOOLCHAIN_FILE=$work/toolchain.cmake") >>"$log" 2>&1 || failed "Configuring Qt"
+  grep -Eq 'Schannel[ .]+yes' "$work/build/config.summary" || failed "Configuring Qt with Schannel"
+  step "cmake --build --parallel $jobs"
+  cmake --build "$work/build" --parallel "$jobs" >>"$log" 2>&1 || failed "Building Qt"
+  step "cmake --install"
+  cmake --install "$work/build" >>"$log" 2>&1 || failed "Installing Qt"
+  # CMake's AUTOMOC runs the host's tools; the prefix's packages find them.
+  for tool in moc rcc; do
+    /usr/lib/qt6/libexec/$tool -v >>"$log" 2>&1 || failed "Running the host's $tool"
+  done
+  [ -f "$prefix/plugins/tls/qschannelbackend.dll" ] || failed "Building Qt's Schannel backend"
+fi
 step done
 progress_stop
 echo "Built Qt $version for $target" >&2

@@ -12,17 +12,21 @@
 #                                    hosts' own may be (scripts/windows-qt.sh
 #                                    --without-tls), in $WINDOWS_NO_TLS_BUILD_DIR
 #                                    (default build-windows-no-tls)
-# Environment: WINDOWS_BUILD_DIR (default build-windows), JOBS, and the build
-# settings WEBSITE_ADDRESS, MAKER_NAME, LIC_UPDATE_CHECK, LIC_UPDATE_HTTPS and
-# LIC_UPDATE_CA (scripts/configure.sh).
+# Environment: WINDOWS_BUILD_DIR (default build-windows, build-windows-qt6 for
+# Qt 6), JOBS, and the build settings WEBSITE_ADDRESS, MAKER_NAME,
+# LIC_UPDATE_CHECK, LIC_UPDATE_HTTPS, LIC_UPDATE_CA and LIC_QT_MAJOR
+# (scripts/configure.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/suite_report.sh
 
 mode=${1:-}
 qt_options=()
-build=${WINDOWS_BUILD_DIR:-build-windows}
-suite="Windows (Wine)"
+# Qt 6's in a folder of its own (LIC_QT_MAJOR=6).
+qt_suffix=
+[ "${LIC_QT_MAJOR:-5}" = 5 ] || qt_suffix=-qt$LIC_QT_MAJOR
+build=${WINDOWS_BUILD_DIR:-build-windows$qt_suffix}
+suite="Windows (Wine)${qt_suffix:+, Qt ${LIC_QT_MAJOR}}"
 case "$mode" in
   test|plugin) ;;
   test-without-tls)

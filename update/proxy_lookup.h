@@ -1,8 +1,9 @@
 // Where the update request's proxy is looked up. On Windows the system's
 // lookup (Internet Options, PAC scripts, WPAD over DHCP and DNS) may take
-// seconds, and Qt would make it inside QNetworkAccessManager::get(), on the
-// host's main thread; there it runs on a thread of its own. On Linux it is
-// an environment read and stays in get().
+// seconds, and so may Qt 6's on Linux (libproxy: desktop settings, PAC
+// files); Qt would make it inside QNetworkAccessManager::get(), on the
+// host's main thread. There it runs on a thread of its own. With Qt 5 on
+// Linux it is an environment read and stays in get().
 #pragma once
 
 #include <QByteArray>
@@ -26,8 +27,8 @@ public:
     // `found` then runs on the thread of `receiver`, from its event loop,
     // unless the lookup or the receiver is gone first. Null where the lookup
     // stays in get(), or where Qt makes none. A lookup that cannot start
-    // never finds anything. Never waits: on Windows the lookups of the whole
-    // process take turns on one thread, so one asked for while another runs
+    // never finds anything. Never waits: the lookups of the whole process
+    // take turns on one thread, so one asked for while another runs
     // starts when that one has ended (whatever its owner did meanwhile); its
     // check ends with the answer or at its deadline, whichever comes first.
     static std::unique_ptr<ProxyLookup> start(const QUrl& url, QObject* receiver, Found found);

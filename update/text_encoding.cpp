@@ -1,13 +1,22 @@
 #include "text_encoding.h"
 
 #include <QByteArray>
+#include <QString>
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 #include <QTextCodec>
+#endif
 
 namespace lic {
 
 // The one place that asks Qt which codec it decodes local 8-bit texts with.
 TextEncoding localTextEncoding()
 {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6 has no codec to ask, nor one a host could set: it decodes as
+    // UTF-8 on Unix, whatever the locale, and with the ANSI code page on
+    // Windows. How it decodes a two-byte UTF-8 sequence tells which.
+    return QString::fromLocal8Bit("\xC3\xA9") == QString(QChar(0xE9)) ? TextEncoding::Utf8 : TextEncoding::CodePage;
+#else
     const QTextCodec* codec = QTextCodec::codecForLocale();
     if (!codec)
         return TextEncoding::CodePage;
@@ -19,6 +28,7 @@ TextEncoding localTextEncoding()
     if (codec->name() == "System")
         return systemEncodingIsUtf8() ? TextEncoding::Utf8 : TextEncoding::CodePage;
     return TextEncoding::CodePage;
+#endif
 }
 
 } // namespace lic

@@ -12,7 +12,8 @@ enum class TextEncoding {
 // This process's, as Qt decodes local 8-bit texts: by the codec Qt has for
 // them (QTextCodec::codecForLocale), which a host may have set itself.
 // Debian's Qt 5 takes UTF-8 even in the C locale; Windows' own codec, Qt's
-// default there, converts with the ANSI code page.
+// default there, converts with the ANSI code page. Qt 6 has no such codec:
+// UTF-8 on Unix always, the ANSI code page on Windows.
 TextEncoding localTextEncoding();
 
 // Whether the system's own 8-bit encoding is UTF-8: on Windows the ANSI

@@ -32,6 +32,11 @@ QNetworkRequest updateRequest(const std::string& url)
     // thread, without bound and past an abort; the bytes as sent can be
     // counted and cut off.
     request.setRawHeader("Accept-Encoding", "identity");
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // HTTP/1.1, the request Qt 5 sends: Qt 6 would speak HTTP/2 to a server
+    // that offers it.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+#endif
     return request;
 }
 

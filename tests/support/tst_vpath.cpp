@@ -13,7 +13,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 #include <QTextCodec>
+#endif
 #include <cstdio>
 #include <cstring>
 
@@ -213,10 +215,22 @@ void VPathTest::executableFolderInCodePage()
     QFETCH(QByteArray, codePage);
     QFETCH(QByteArray, executablePath);
     QFETCH(QByteArray, folder);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6 has no codec to set: its local 8-bit text is UTF-8 on Unix, the
+    // ANSI code page on Windows.
+#ifdef Q_OS_WIN
+    QSKIP("Qt 6 has no codec for local 8-bit text to set");
+#else
+    if (codePage != "UTF-8")
+        QSKIP("Qt 6 takes local 8-bit text on Unix as UTF-8 alone");
+#endif
+    const std::string found = VPath::executableFolderOf(executablePath.toStdString());
+#else
     QTextCodec* const local = QTextCodec::codecForLocale();
     QTextCodec::setCodecForLocale(QTextCodec::codecForName(codePage));
     const std::string found = VPath::executableFolderOf(executablePath.toStdString());
     QTextCodec::setCodecForLocale(local);
+#endif
     QCOMPARE(QByteArray::fromStdString(found), folder);
 }
 

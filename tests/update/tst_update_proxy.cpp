@@ -1,13 +1,15 @@
 // The update request and proxies. A proxy on loopback answers for a host
 // name that is not loopback (Qt never proxies loopback), a server of its
 // own for the same name when the request goes direct: the outcome tells
-// which answered. On Linux Qt reads http_proxy and no_proxy, lower case
-// only, and the forms of no_proxy it misses go direct too; on both systems
-// the host's application proxy or factory is used, for each URL of a
-// redirect the one it gives for that URL. On Windows a proxy lookup slower
-// than the deadline (a slow factory standing in for WPAD) never holds the
-// main thread, fails the check at the deadline, and phase 5, simEnd and
-// unloading during it return at once; lookups take turns on one thread.
+// which answered. On Linux Qt 5 reads http_proxy and no_proxy, lower case
+// only, Qt 6 asks libproxy, which reads the capitals too, and the forms of
+// no_proxy Qt misses go direct too; on both systems the host's application
+// proxy or factory is used, for each URL of a redirect the one it gives for
+// that URL. On Windows, and on Linux with Qt 6, a proxy lookup slower than
+// the deadline (a slow factory standing in for WPAD, or a PAC file that
+// libproxy fetches) never holds the main thread, fails the check at the
+// deadline, and phase 5, simEnd and unloading during it return at once;
+// lookups take turns on one thread.
 #include "http_test_server.h"
 #include "plugin_library.h"
 #include "proxy_lookup.h"
@@ -41,6 +43,19 @@ const char directFile[] = "last: 40000 rev5";
 const std::string proxiedText = newerText(site, "4.1.0", "Faster dynamics");
 // Slower than the 2 s deadline, as a slow WPAD is.
 constexpr int slowLookupMs = 3000;
+// Qt 6 on Linux asks libproxy, which also reads HTTP_PROXY and NO_PROXY.
+#if !defined(Q_OS_WIN) && QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+constexpr bool libproxyReads = true;
+#else
+constexpr bool libproxyReads = false;
+#endif
+// Where the lookup stays inside get(), on the main thread: Qt 5 on Linux.
+#if !defined(Q_OS_WIN) && QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+#define LIC_SKIP_WHERE_LOOKUP_STAYS_IN_GET()                                                                           \
+    QSKIP("with Qt 5 on Linux the lookup is Qt's environment read inside get(), where it stays")
+#else
+#define LIC_SKIP_WHERE_LOOKUP_STAYS_IN_GET()
+#endif
 
 // A name of the system's hosts file for a loopback address, other than
 // localhost, which Qt never proxies: reached without asking any name
@@ -140,6 +155,35 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
+// One check of `url` by a checker of its own: what it printed, whether an
+// outcome came, after how long, and the main thread's longest gap meanwhile.
+struct TimedCheck {
+    std::string out;
+    bool outcome = false;
+    qint64 endedMs = 0;
+    qint64 gapMs = 0;
+};
+
+TimedCheck timedCheck(const QByteArray& url)
+{
+    TimedCheck check;
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return check;
+    CUpdateCheck checker(77, "0123456789abcdef0123456789abcdef", 1, 40000, 5, url.toStdString(),
+                         folder.path().toStdString(), VClock::currentSeconds,
+                         folder.filePath(QStringLiteral("user-data")).toStdString());
+    StdoutCapture capture;
+    MainThreadWatchdog watchdog;
+    QElapsedTimer clock;
+    clock.start();
+    checker.checkForUpdate();
+    check.outcome = waitForOutcomes(capture, check.out);
+    check.endedMs = clock.elapsed();
+    check.gapMs = watchdog.longestGapMs();
+    return check;
+}
+
 } // namespace
 
 class TestUpdateProxy : public QObject
@@ -162,6 +206,7 @@ private slots:
     void slowLookup_data();
     void slowLookup();
     void oneLookupThread();
+    void slowPacFile();
     void unloadDuringSlowLookup();
     void loadAgainDuringSlowLookup();
     void manyRoundsOneLookup();
@@ -270,44 +315,46 @@ void TestUpdateProxy::noProxyForms_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("direct");
     QTest::addColumn<bool>("byQt");
+    // libproxy, which Debian's Qt 6 asks on Linux, reads the list its own way.
+    QTest::addColumn<bool>("byLibproxy");
     const QString url = QStringLiteral("http://updates.example.org:8080/v");
-    QTest::newRow("the host") << QByteArray("updates.example.org") << url << true << true;
-    QTest::newRow("its domain") << QByteArray("example.org") << url << true << true;
-    QTest::newRow("its domain with a leading dot") << QByteArray(".example.org") << url << true << true;
-    QTest::newRow("its domain with a leading *.") << QByteArray("*.example.org") << url << true << true;
-    QTest::newRow("a trailing dot") << QByteArray("updates.example.org.") << url << true << true;
+    QTest::newRow("the host") << QByteArray("updates.example.org") << url << true << true << true;
+    QTest::newRow("its domain") << QByteArray("example.org") << url << true << true << false;
+    QTest::newRow("its domain with a leading dot") << QByteArray(".example.org") << url << true << true << true;
+    QTest::newRow("its domain with a leading *.") << QByteArray("*.example.org") << url << true << true << true;
+    QTest::newRow("a trailing dot") << QByteArray("updates.example.org.") << url << true << true << false;
     QTest::newRow("a trailing dot of the host's only") << QByteArray("example.org")
                                                        << QStringLiteral("http://updates.example.org./v") << false
-                                                       << false;
-    QTest::newRow("among others, with spaces") << QByteArray("a.test, example.org ,b.test") << url << true << true;
-    QTest::newRow("a name that only ends like it") << QByteArray("ample.org") << url << false << false;
-    QTest::newRow("a name below it") << QByteArray("eu.updates.example.org") << url << false << false;
-    QTest::newRow("another host") << QByteArray("updates.example.net") << url << false << false;
-    QTest::newRow("empty entries") << QByteArray(",, ,") << url << false << false;
-    QTest::newRow("* alone") << QByteArray("*") << url << true << false;
-    QTest::newRow("* among others") << QByteArray("a.test, *") << url << true << false;
-    QTest::newRow("the host in capitals") << QByteArray("UPDATES.Example.ORG") << url << true << false;
-    QTest::newRow("the domain in capitals") << QByteArray(".EXAMPLE.ORG") << url << true << false;
-    QTest::newRow("the host and its port") << QByteArray("updates.example.org:8080") << url << true << false;
-    QTest::newRow("the domain and the port") << QByteArray(".example.org:8080") << url << true << false;
-    QTest::newRow("the host and another port") << QByteArray("updates.example.org:8081") << url << false << false;
+                                                       << false << false;
+    QTest::newRow("among others, with spaces") << QByteArray("a.test, example.org ,b.test") << url << true << true << false;
+    QTest::newRow("a name that only ends like it") << QByteArray("ample.org") << url << false << false << false;
+    QTest::newRow("a name below it") << QByteArray("eu.updates.example.org") << url << false << false << false;
+    QTest::newRow("another host") << QByteArray("updates.example.net") << url << false << false << false;
+    QTest::newRow("empty entries") << QByteArray(",, ,") << url << false << false << false;
+    QTest::newRow("* alone") << QByteArray("*") << url << true << false << false;
+    QTest::newRow("* among others") << QByteArray("a.test, *") << url << true << false << false;
+    QTest::newRow("the host in capitals") << QByteArray("UPDATES.Example.ORG") << url << true << false << false;
+    QTest::newRow("the domain in capitals") << QByteArray(".EXAMPLE.ORG") << url << true << false << false;
+    QTest::newRow("the host and its port") << QByteArray("updates.example.org:8080") << url << true << false << true;
+    QTest::newRow("the domain and the port") << QByteArray(".example.org:8080") << url << true << false << true;
+    QTest::newRow("the host and another port") << QByteArray("updates.example.org:8081") << url << false << false << false;
     QTest::newRow("the default port of http") << QByteArray("updates.example.org:80")
-                                              << QStringLiteral("http://updates.example.org/v") << true << false;
+                                              << QStringLiteral("http://updates.example.org/v") << true << false << true;
     QTest::newRow("the default port of https") << QByteArray("updates.example.org:443")
-                                               << QStringLiteral("https://updates.example.org/v") << true << false;
-    QTest::newRow("no port number after the colon") << QByteArray("updates.example.org:x") << url << false << false;
+                                               << QStringLiteral("https://updates.example.org/v") << true << false << true;
+    QTest::newRow("no port number after the colon") << QByteArray("updates.example.org:x") << url << false << false << false;
     QTest::newRow("an address") << QByteArray("192.0.2.7") << QStringLiteral("http://192.0.2.7:8080/v") << true
-                                << true;
+                                << true << true;
     QTest::newRow("the last parts of an address") << QByteArray("2.7") << QStringLiteral("http://192.0.2.7:8080/v")
-                                                  << true << true;
+                                                  << true << true << false;
     QTest::newRow("an address and its port") << QByteArray("192.0.2.7:8080")
-                                             << QStringLiteral("http://192.0.2.7:8080/v") << true << false;
+                                             << QStringLiteral("http://192.0.2.7:8080/v") << true << false << true;
     QTest::newRow("an IPv6 address") << QByteArray("2001:db8::7") << QStringLiteral("http://[2001:db8::7]:8080/v")
-                                     << true << true;
+                                     << true << true << false;
     QTest::newRow("an IPv6 address in brackets with its port")
-        << QByteArray("[2001:db8::7]:8080") << QStringLiteral("http://[2001:db8::7]:8080/v") << true << false;
+        << QByteArray("[2001:db8::7]:8080") << QStringLiteral("http://[2001:db8::7]:8080/v") << true << false << false;
     QTest::newRow("an IPv6 address in brackets, another port")
-        << QByteArray("[2001:db8::7]:80") << QStringLiteral("http://[2001:db8::7]:8080/v") << false << false;
+        << QByteArray("[2001:db8::7]:80") << QStringLiteral("http://[2001:db8::7]:8080/v") << false << false << false;
 }
 
 void TestUpdateProxy::noProxyForms()
@@ -316,6 +363,7 @@ void TestUpdateProxy::noProxyForms()
     QFETCH(QString, url);
     QFETCH(bool, direct);
     QFETCH(bool, byQt);
+    QFETCH(bool, byLibproxy);
     QCOMPARE(lic::noProxyNames(names, QUrl(url)), direct);
 #ifndef Q_OS_WIN
     // Qt's own reading of the environment, for the rows it honours.
@@ -323,9 +371,10 @@ void TestUpdateProxy::noProxyForms()
     qputenv("https_proxy", "http://192.0.2.1:3128");
     qputenv("no_proxy", names);
     const QList<QNetworkProxy> qtChoice = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(QUrl(url)));
-    QCOMPARE(qtChoice.value(0).type() == QNetworkProxy::NoProxy, byQt);
+    QCOMPARE(qtChoice.value(0).type() == QNetworkProxy::NoProxy, libproxyReads ? byLibproxy : byQt);
 #else
     Q_UNUSED(byQt)
+    Q_UNUSED(byLibproxy)
 #endif
 }
 
@@ -335,8 +384,8 @@ enum Target { LocalName_, Loopback };
 void TestUpdateProxy::proxies_data()
 {
     QTest::addColumn<int>("proxy");
-    // no_proxy; "<host>", "<HOST>" and "<port>" stand for the request's host,
-    // that in capitals, and its port.
+    // no_proxy (NO_PROXY after "NO_PROXY="); "<host>", "<HOST>" and "<port>"
+    // stand for the request's host, that in capitals, and its port.
     QTest::addColumn<QByteArray>("noProxy");
     QTest::addColumn<int>("target");
     QTest::addColumn<bool>("proxied");
@@ -355,8 +404,11 @@ void TestUpdateProxy::proxies_data()
         << int(Environment) << QByteArray("<host>:<port>") << int(LocalName_) << false << true;
     QTest::newRow("http_proxy, no_proxy names the host and another port")
         << int(Environment) << QByteArray("<host>:1") << int(LocalName_) << true << true;
-    QTest::newRow("HTTP_PROXY in capitals is not read")
-        << int(UpperCaseEnvironment) << QByteArray() << int(LocalName_) << false << true;
+    QTest::newRow(libproxyReads ? "HTTP_PROXY in capitals is read" : "HTTP_PROXY in capitals is not read")
+        << int(UpperCaseEnvironment) << QByteArray() << int(LocalName_) << libproxyReads << true;
+    QTest::newRow(libproxyReads ? "http_proxy, NO_PROXY in capitals names the host"
+                                : "http_proxy, NO_PROXY in capitals is not read")
+        << int(Environment) << QByteArray("NO_PROXY=<host>") << int(LocalName_) << !libproxyReads << true;
     QTest::newRow("http_proxy, a loopback address") << int(Environment) << QByteArray() << int(Loopback) << false
                                                     << true;
     QTest::newRow("the host's application proxy") << int(ApplicationProxy) << QByteArray() << int(LocalName_) << true
@@ -412,10 +464,12 @@ void TestUpdateProxy::proxies()
     case HostFactory: useFactory()->proxy(QString::fromLatin1(host), proxyServer.port()); break;
     }
     if (!noProxy.isEmpty()) {
-        qputenv("no_proxy", QByteArray(noProxy)
-                                .replace("<host>", host)
-                                .replace("<HOST>", host.toUpper())
-                                .replace("<port>", QByteArray::number(direct.port())));
+        const QByteArray capitals = "NO_PROXY=";
+        const bool inCapitals = noProxy.startsWith(capitals);
+        qputenv(inCapitals ? "NO_PROXY" : "no_proxy", noProxy.mid(inCapitals ? capitals.size() : 0)
+                                                          .replace("<host>", host)
+                                                          .replace("<HOST>", host.toUpper())
+                                                          .replace("<port>", QByteArray::number(direct.port())));
     }
     // What Qt chooses for the process, before and after: the check changes
     // none of it.
@@ -466,9 +520,9 @@ void TestUpdateProxy::redirects()
     QFETCH(QByteArray, first);
     QFETCH(QByteArray, then);
     QFETCH(bool, slowRedirect);
-#ifndef Q_OS_WIN
+#if !defined(Q_OS_WIN) && QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     if (slowRedirect)
-        QSKIP("on Linux the lookup is made inside get(), on the main thread");
+        QSKIP("with Qt 5 on Linux the lookup is made inside get(), on the main thread");
 #endif
     if (local.name.isEmpty())
         QSKIP("the hosts file names no loopback address but localhost");
@@ -498,19 +552,10 @@ void TestUpdateProxy::redirects()
     if (slowRedirect)
         hostFactory->slow(QStringLiteral("mirror.quellvantor.test"));
 
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    CUpdateCheck checker(77, "0123456789abcdef0123456789abcdef", 1, 40000, 5, url.toStdString(),
-                         folder.path().toStdString(), VClock::currentSeconds,
-                         folder.filePath(QStringLiteral("user-data")).toStdString());
-    StdoutCapture capture;
-    MainThreadWatchdog watchdog;
-    QElapsedTimer clock;
-    clock.start();
-    checker.checkForUpdate();
-    std::string out;
-    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
-    const qint64 ended = clock.elapsed();
+    const TimedCheck check = timedCheck(url);
+    const std::string& out = check.out;
+    QVERIFY2(check.outcome, qPrintable(shown(out)));
+    const qint64 ended = check.endedMs;
     const std::string expected = slowRedirect ? failedText(site) : proxiedText;
     QVERIFY2(out == checkingLine() + expected + "\n", qPrintable(shown(out)));
     QVERIFY2(firstServer.requests().value(0).startsWith((first == "direct" ? versionPath : url) + "?a=77&"),
@@ -521,7 +566,7 @@ void TestUpdateProxy::redirects()
     if (&firstServer != &targetServer)
         QCOMPARE(firstServer.requests().size(), 1);
     if (slowRedirect) {
-        const qint64 gap = watchdog.longestGapMs();
+        const qint64 gap = check.gapMs;
         QVERIFY2(ended >= 1900 && ended < slowLookupMs, qPrintable(QString::number(ended)));
         QVERIFY2(gap < 500, qPrintable(QStringLiteral("the main thread stood still for %1 ms").arg(gap)));
     }
@@ -582,9 +627,7 @@ void TestUpdateProxy::slowLookup_data()
 void TestUpdateProxy::slowLookup()
 {
     QFETCH(bool, endDuringLookup);
-#ifndef Q_OS_WIN
-    QSKIP("on Linux the lookup is Qt's environment read inside get(), where it stays");
-#endif
+    LIC_SKIP_WHERE_LOOKUP_STAYS_IN_GET();
     HttpTestServer direct;
     QVERIFY(direct.listen());
     direct.answer(versionPath, 200, directFile);
@@ -642,9 +685,7 @@ void TestUpdateProxy::slowLookup()
 // deadline, once.
 void TestUpdateProxy::oneLookupThread()
 {
-#ifndef Q_OS_WIN
-    QSKIP("on Linux the lookup is Qt's environment read inside get(), where it stays");
-#endif
+    LIC_SKIP_WHERE_LOOKUP_STAYS_IN_GET();
     // The threads the system starts once for what a check uses: Qt's for a
     // network manager, and the one of multimedia timers (a precise timer),
     // which lives while such a timer runs.
@@ -699,14 +740,39 @@ void TestUpdateProxy::oneLookupThread()
     QVERIFY2(waitUntil([&] { return testlib::threadCount() <= before; }, 2000), "the lookup thread stayed");
 }
 
+// libproxy itself: http_proxy names a PAC file whose server holds it back.
+// libproxy fetches it inside the lookup, for up to a minute; the main
+// thread goes on, and the deadline ends the check.
+void TestUpdateProxy::slowPacFile()
+{
+#if defined(Q_OS_WIN) || QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    QSKIP("only Qt 6 on Linux looks proxies up through libproxy");
+#endif
+    const QByteArray url = "http://updates.quellvantor.test:1" + versionPath;
+    TimedCheck check;
+    {
+        HttpTestServer pacServer;
+        QVERIFY(pacServer.listen());
+        pacServer.neverAnswer("/proxy.pac");
+        qputenv("http_proxy", "pac+http://127.0.0.1:" + QByteArray::number(pacServer.port()) + "/proxy.pac");
+        check = timedCheck(url);
+        QCOMPARE(pacServer.requests().size(), 1);
+    }
+    // The server's close ends the fetch; Qt's proxy lock, which the lookup
+    // holds, is free again once it has.
+    QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(QString::fromLatin1(url))));
+    qInfo("the main thread's longest gap: %lld ms; the check ended after %lld ms", check.gapMs, check.endedMs);
+    QVERIFY2(check.outcome && check.out == checkingLine() + failedText(site) + "\n", qPrintable(shown(check.out)));
+    QVERIFY2(check.endedMs >= 1900 && check.endedMs < slowLookupMs, qPrintable(QString::number(check.endedMs)));
+    QVERIFY2(check.gapMs < 500, qPrintable(QStringLiteral("the main thread stood still for %1 ms").arg(check.gapMs)));
+}
+
 // The built plug-in: phase 5, simEnd and unloading while the lookup runs
 // return at once; the plug-in stays mapped until the lookup is out of its
 // code, then goes.
 void TestUpdateProxy::unloadDuringSlowLookup()
 {
-#ifndef Q_OS_WIN
-    QSKIP("on Linux the lookup is Qt's environment read inside get(), where it stays");
-#endif
+    LIC_SKIP_WHERE_LOOKUP_STAYS_IN_GET();
     const QString stateFile = QCoreApplication::applicationDirPath() + QStringLiteral("/updtChck.dat");
     QFile::remove(stateFile);
     StdoutCapture capture;
@@ -745,9 +811,7 @@ void TestUpdateProxy::unloadDuringSlowLookup()
 // so the queries before licPlugin_init answer as at the first load.
 void TestUpdateProxy::loadAgainDuringSlowLookup()
 {
-#ifndef Q_OS_WIN
-    QSKIP("on Linux the lookup is Qt's environment read inside get(), where it stays");
-#endif
+    LIC_SKIP_WHERE_LOOKUP_STAYS_IN_GET();
     const QString stateFile = QCoreApplication::applicationDirPath() + QStringLiteral("/updtChck.dat");
     QFile::remove(stateFile);
     StdoutCapture capture;
@@ -788,9 +852,7 @@ void TestUpdateProxy::loadAgainDuringSlowLookup()
 // made): the run's record is the plug-in's, so one lookup is made.
 void TestUpdateProxy::manyRoundsOneLookup()
 {
-#ifndef Q_OS_WIN
-    QSKIP("on Linux the lookup is Qt's environment read inside get(), where it stays");
-#endif
+    LIC_SKIP_WHERE_LOOKUP_STAYS_IN_GET();
     const QString stateFile = QCoreApplication::applicationDirPath() + QStringLiteral("/updtChck.dat");
     const QString userFolder = userDataFolder() + QStringLiteral("/Quellvantor");
     QFile::remove(stateFile);

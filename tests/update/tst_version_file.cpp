@@ -5,7 +5,9 @@
 #include "version_file.h"
 
 #include <QScopeGuard>
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 #include <QTextCodec>
+#endif
 #include <QtTest>
 #include <climits>
 #include <cmath>
@@ -436,10 +438,15 @@ void TestVersionFile::localTextEncoding()
 {
     QFETCH(QByteArray, codec);
     QFETCH(int, utf8);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    if (!codec.isEmpty())
+        QSKIP("Qt 6 has no codec for local 8-bit text that a host could set");
+#else
     QTextCodec* chosen = codec.isEmpty() ? nullptr : QTextCodec::codecForName(codec);
     QVERIFY(codec.isEmpty() || chosen);
     QTextCodec::setCodecForLocale(chosen);
     const auto restore = qScopeGuard([] { QTextCodec::setCodecForLocale(nullptr); });
+#endif
     const bool decodesUtf8 = QString::fromLocal8Bit("\xc3\xa9\xe2\x80\xae") == QString(QChar(0xE9)) + QChar(0x202E);
     if (utf8 >= 0)
         QCOMPARE(decodesUtf8, utf8 == 1);
