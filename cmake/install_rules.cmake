@@ -1,8 +1,9 @@
 # What `cmake --install` puts where, and so what the packages hold: the
 # plug-in (stripped), the header, the names list a host library must export,
-# a CMake package for hosts, a minimal host as an example and the documents
-# (component "plugin"); and the debug information of each binary that has
-# some, in files of its own (component "debug"). On Windows everything sits in
+# a CMake package for hosts, a minimal host as an example, the documents and,
+# with the update check, the maker's checker of the version file (component
+# "plugin"); and the debug information of each binary that has some, in
+# files of its own (component "debug"). On Windows everything sits in
 # one folder, as a host ships it: the DLL with the DLLs it needs beside it.
 include(CMakePackageConfigHelpers)
 include(${CMAKE_CURRENT_LIST_DIR}/select_notices.cmake)
@@ -51,6 +52,7 @@ if(WIN32)
   set(LIC_INSTALL_CMAKEDIR cmake)
   # Each DLL's debug file beside it, where gdb follows the debug link.
   set(LIC_INSTALL_DEBUGDIR .)
+  set(LIC_INSTALL_BINDIR .)
   set(lic_debug_layout NAME)
   set(lic_plugin_file quellvantorLic.dll)
 else()
@@ -61,6 +63,7 @@ else()
   set(LIC_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/QuellvantorLic${lic_qt_folder_suffix})
   # Found by build id: gdb's debug-file-directory, <prefix>/lib/debug.
   set(LIC_INSTALL_DEBUGDIR lib/debug)
+  set(LIC_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
   set(lic_debug_layout BUILD_ID)
   set(lic_plugin_file ${CMAKE_SHARED_MODULE_PREFIX}quellvantorLic${CMAKE_SHARED_MODULE_SUFFIX})
 endif()
@@ -82,6 +85,19 @@ else()
   set(lic_strip_files ${lic_plugin_file})
   set(lic_debug_sources $<TARGET_FILE:quellvantorLic>)
 endif()
+# The maker's checker (tools/version-check), where the plug-in checks: on
+# Linux a program on the path, with its manual page; on Windows beside the
+# DLLs it shares with the plug-in.
+set(lic_checker_strip "")
+if(TARGET quellvantor-lic-check)
+  install(TARGETS quellvantor-lic-check RUNTIME DESTINATION ${LIC_INSTALL_BINDIR})
+  list(APPEND lic_debug_sources $<TARGET_FILE:quellvantor-lic-check>)
+  if(WIN32)
+    list(APPEND lic_strip_files quellvantor-lic-check${CMAKE_EXECUTABLE_SUFFIX})
+  else()
+    set(lic_checker_strip quellvantor-lic-check)
+  endif()
+endif()
 # Strips what was just installed (never the build's own files, which the
 # tests and debuggers use). MSVC keeps its debug information apart anyway.
 # The debug information was copied out at build time, so that the debug
@@ -100,20 +116,29 @@ if(CMAKE_STRIP AND CMAKE_OBJCOPY AND CMAKE_OBJDUMP AND (WIN32 OR CMAKE_READELF))
             -DLIC_READELF=${CMAKE_READELF} -DLIC_STAMP=${PROJECT_BINARY_DIR}/debug-files.stamp
             -DLIC_DEBUG_LIST=${lic_debug_list_file} -DLIC_DEBUG_INSTALL_DIR=${LIC_INSTALL_DEBUGDIR}
             -P ${PROJECT_SOURCE_DIR}/cmake/split_debug.cmake
-    DEPENDS quellvantorLic ${lic_debug_sources} ${PROJECT_SOURCE_DIR}/cmake/split_debug.cmake
+    DEPENDS quellvantorLic $<TARGET_NAME_IF_EXISTS:quellvantor-lic-check> ${lic_debug_sources}
+            ${PROJECT_SOURCE_DIR}/cmake/split_debug.cmake
             ${PROJECT_SOURCE_DIR}/cmake/debug_file_name.cmake
     COMMENT "Copying out the debug information of the installed binaries"
     VERBATIM)
   add_custom_target(lic_debug_files ALL DEPENDS ${PROJECT_BINARY_DIR}/debug-files.stamp)
-  install(CODE "
-    set(LIC_STRIP \"${CMAKE_STRIP}\")
-    set(LIC_OBJCOPY \"${CMAKE_OBJCOPY}\")
-    set(LIC_READELF \"${CMAKE_READELF}\")
-    set(LIC_DIR \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${LIC_INSTALL_PLUGINDIR}\")
-    set(LIC_FILES \"${lic_strip_files}\")
-    set(LIC_DEBUG_DIR \"${lic_debug_build_dir}\")
-    set(LIC_LAYOUT ${lic_debug_layout})
-    include(\"${PROJECT_SOURCE_DIR}/cmake/strip_installed.cmake\")")
+  # lic_install_stripped(<folder below the prefix> <file names...>): strips
+  # those binaries once they are installed there.
+  function(lic_install_stripped folder)
+    install(CODE "
+      set(LIC_STRIP \"${CMAKE_STRIP}\")
+      set(LIC_OBJCOPY \"${CMAKE_OBJCOPY}\")
+      set(LIC_READELF \"${CMAKE_READELF}\")
+      set(LIC_DIR \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${folder}\")
+      set(LIC_FILES \"${ARGN}\")
+      set(LIC_DEBUG_DIR \"${lic_debug_build_dir}\")
+      set(LIC_LAYOUT ${lic_debug_layout})
+      include(\"${PROJECT_SOURCE_DIR}/cmake/strip_installed.cmake\")")
+  endfunction()
+  lic_install_stripped(${LIC_INSTALL_PLUGINDIR} ${lic_strip_files})
+  if(lic_checker_strip)
+    lic_install_stripped(${LIC_INSTALL_BINDIR} ${lic_checker_strip})
+  endif()
   install(DIRECTORY ${lic_debug_build_dir}/ DESTINATION ${LIC_INSTALL_DEBUGDIR} COMPONENT debug)
   set(lic_with_debug_files ON)
 else()
@@ -240,6 +265,41 @@ endif()
 if(NOT LIC_QT_MAJOR EQUAL 5)
   set(LIC_README_KIT_NOTE "")
 endif()
+# The maker's checker, where it ships.
+set(LIC_README_CHECKER "")
+set(LIC_README_CHECKER_ROW "")
+if(TARGET quellvantor-lic-check)
+  if(WIN32)
+    set(lic_checker "`quellvantor-lic-check.exe` beside the DLL")
+    set(LIC_README_CHECKER_ROW "| `quellvantor-lic-check.exe` | the maker's checker of the version file (below) |\n")
+    set(lic_checker_run "quellvantor-lic-check.exe")
+  else()
+    set(lic_checker "`${LIC_INSTALL_BINDIR}/quellvantor-lic-check` (on the path with the .deb; manual page
+quellvantor-lic-check(1))")
+    set(LIC_README_CHECKER_ROW "| `${LIC_INSTALL_BINDIR}/quellvantor-lic-check`, `${CMAKE_INSTALL_MANDIR}/man1/quellvantor-lic-check.1.gz` | the maker's checker of the version file (below), and its manual page |\n")
+    set(lic_checker_run "quellvantor-lic-check")
+  endif()
+  set(LIC_README_CHECKER "## Checking the version file
+
+For whoever serves the version file, the checker
+${lic_checker}
+reads a version file as this very plug-in reads it, before the hosts do,
+with its parser, filter and texts. It shows, byte for byte, the text each
+host prints and hands over, warns in words about what the plug-in ignores
+or takes otherwise than meant (a version written `4.1.0`, a revision word
+without its number, a second `last:` line, a keyword in another letter
+case, a file over 1 MiB), and exits with 1 when a host would fail or
+something is warned, 0 when all is well:
+
+    ${lic_checker_run} lastQuellvantorVersion.txt
+    ${lic_checker_run}              # this build's own server, as a host asks it
+
+Asking a server, it makes the plug-in's own request (its scheme, pinned CA,
+2 s deadline, size and length rules, redirects, proxy) and says why a host
+would fail. `--help` says more.
+
+")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/doc/package-README-${lic_readme_fragment}.md.in
   ${PROJECT_BINARY_DIR}/package-README-platform.md @ONLY)
 file(READ ${PROJECT_BINARY_DIR}/package-README-platform.md LIC_README_PLATFORM)
@@ -292,6 +352,15 @@ else()
     DEPENDS ${PROJECT_BINARY_DIR}/changelog)
   add_custom_target(lic_debian_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
   install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${LIC_INSTALL_DOCDIR})
+  # The checker's manual page, of the release's date.
+  if(TARGET quellvantor-lic-check)
+    configure_file(${PROJECT_SOURCE_DIR}/doc/quellvantor-lic-check.1.in ${PROJECT_BINARY_DIR}/quellvantor-lic-check.1 @ONLY)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/quellvantor-lic-check.1.gz
+      COMMAND gzip -9 -n -c ${PROJECT_BINARY_DIR}/quellvantor-lic-check.1 > ${PROJECT_BINARY_DIR}/quellvantor-lic-check.1.gz
+      DEPENDS ${PROJECT_BINARY_DIR}/quellvantor-lic-check.1)
+    add_custom_target(lic_checker_manual ALL DEPENDS ${PROJECT_BINARY_DIR}/quellvantor-lic-check.1.gz)
+    install(FILES ${PROJECT_BINARY_DIR}/quellvantor-lic-check.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
 endif()
 
 # find_package(QuellvantorLic): the header as an interface target, and the

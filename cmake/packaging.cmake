@@ -38,6 +38,8 @@ The shared library that the Quellvantor robot-simulation host loads at
 start-up: it gives the host its product identity and checks once a day for
 a newer version.
 ${lic_description_common}
+For the maker, quellvantor-lic-check shows what the plug-in makes of a
+version file, on disk or on the server, before the hosts read it.
 
 This build asks for updates at
 ${lic_update_scheme}://${WEBSITE_ADDRESS}/lastQuellvantorVersion.txt
@@ -72,9 +74,9 @@ set(CPACK_DEBIAN_DEBUG_PACKAGE_NAME ${LIC_PACKAGE_NAME}-dbgsym)
 set(CPACK_DEBIAN_DEBUG_PACKAGE_SECTION debug)
 set(CPACK_DEBIAN_DEBUG_PACKAGE_DEPENDS "${LIC_PACKAGE_NAME} (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_DEBUG_DESCRIPTION "debug symbols for ${LIC_PACKAGE_NAME}
-The debug information of the plug-in of ${LIC_PACKAGE_NAME} ${PROJECT_VERSION},
-below /usr/lib/debug/.build-id/, where gdb finds it by the plug-in's
-build id.")
+The debug information of the plug-in of ${LIC_PACKAGE_NAME} ${PROJECT_VERSION}
+(and of its quellvantor-lic-check, where it has the update check), below
+/usr/lib/debug/.build-id/, where gdb finds each by its build id.")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The maker's site, with the scheme the update check asks.
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${lic_update_scheme}://${WEBSITE_ADDRESS}/")

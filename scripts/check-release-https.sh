@@ -9,7 +9,9 @@
 # another CA, and one from a CA of another key under that CA's name, which
 # the host trusts (Linux: added to Qt's default configuration; Windows: a
 # system root, Wine's bundle bind-mounted in a mount namespace of the
-# check's own); and that the packages name the pinned CA, its subject and
+# check's own); that the packaged quellvantor-lic-check, asking the build's
+# own address, takes the first certificate and names the second's failure;
+# and that the packages name the pinned CA, its subject and
 # SHA-256 fingerprint, where the build describes itself (BUILD-INFO, the
 # .deb's description, the CMake package, the DLL's version resource), and
 # https in the .deb's Homepage. The host, the server and the certificates come from the test
@@ -107,6 +109,33 @@ run_linux_trusting_impostor() { (cd "$hosts" && "$host" --trust "$tls/impostor-c
 check_with "Linux: it fails one from a CA of another key under that CA's name, trusted by the host" impostor \
   "$failed_text" "${host%/*}" run_linux_trusting_impostor
 
+# checker_with <what> <certificate> <status> <line> <command...>: the
+# packaged checker against the TLS server showing that certificate; its
+# exit status and a part of its report.
+checker_with() {
+  local what=$1 certificate=$2 expected=$3 line=$4
+  shift 4
+  stop_server
+  "$server" --pid-file "$pid_file" --idle-seconds 120 "$port:$tls/$certificate.pem:$tls/$certificate.key"
+  local out status=0
+  out=$("$@" 2>"$check/checker.log" | tr -d '\r') || status=$?
+  if [ "$status" -eq "$expected" ] && grep -Fq -- "$line" <<<"$out"; then
+    passed=$((passed + 1))
+    echo "  ok    $what"
+  else
+    failed=$((failed + 1))
+    echo "  FAIL  $what (status $status)"
+    printf '%s\n' "$out" | sed 's/^/        /' | head -n 40
+    sed 's/^/        /' "$check/checker.log" | head -n 20
+  fi
+}
+checker_trust="as a host of version 4.0.0 (40000) and revision 0 asks it: over HTTPS, trusting only the CA certificates this build pins, with a deadline of 2 s."
+checker_foreign="A host fails here: the server's certificate does not verify against the CA certificates this check trusts ("
+linux_checker=$(echo "$unpacked"/quellvantor-lic-*/bin/quellvantor-lic-check)
+checker_with "Linux: the .tar.gz's quellvantor-lic-check asks its own address, trusting the pinned CA" valid 0 \
+  "$checker_trust" "$linux_checker"
+checker_with "Linux: it says why a certificate from another CA fails" foreign 1 "$checker_foreign" "$linux_checker"
+
 # The pin as the build names it, against what openssl says of the CA file.
 pin_subject=$(openssl x509 -noout -subject -in "$tls/ca.pem" | sed 's/^subject=//')
 pin_sha256=$(openssl x509 -noout -fingerprint -sha256 -in "$tls/ca.pem" | sed 's/^[Ss][Hh][Aa]256 Fingerprint=//')
@@ -160,6 +189,14 @@ if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   }
   check_with "Windows: it fails one from a CA of another key under that CA's name, a system root" impostor \
     "$failed_text" "${windows_host%/*}" run_windows_impostor_system_root
+  run_windows_checker() {
+    (cd "$unpacked/quellvantor-lic-$version-win64" && WINEPREFIX=$wine_prefix WINEDEBUG=-all \
+      WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 quellvantor-lic-check.exe </dev/null)
+  }
+  checker_with "Windows: the .zip's quellvantor-lic-check.exe asks its own address, trusting the pinned CA" valid 0 \
+    "$checker_trust" run_windows_checker
+  checker_with "Windows: it says why a certificate from another CA fails" foreign 1 "$checker_foreign" \
+    run_windows_checker
   pin_in_version_resource() {
     local comments
     x86_64-w64-mingw32-gcc-posix -O2 -Wall -o "$check/file_version.exe" tests/release/file_version.c -lversion

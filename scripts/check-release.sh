@@ -19,8 +19,10 @@
 #     built through find_package against the unpacked tree and the system's
 #     Qt, loads it, gets answers and the header's version, and completes an
 #     update check against its version server, with the notification of
-#     query 9; a crash inside the plug-in under gdb shows its source line
-#     from the source archive;
+#     query 9; the packaged quellvantor-lic-check warns about a slip in a
+#     version file and asks the build's own address through that server;
+#     a crash inside the plug-in under gdb shows its source line from the
+#     source archive;
 #   - every path the shipped READMEs and reference name is in the package
 #     (tests/release/check_doc_paths.py); the CMake package's variables;
 #   - the source archive holds the tree's source files;
@@ -34,6 +36,8 @@
 #     run here, pkg-config and qmake relative to it; the example host, built
 #     from the zip and the kit alone and installed with
 #     QuellvantorLic_RUNTIME_FILES alone, completes a check under Wine; the
+#     zip's quellvantor-lic-check does what the Linux one does, under Wine;
+#     the
 #     detached Authenticode signature attaches to the other build's unsigned
 #     DLL and verifies against the throwaway CA;
 #   - the build without the update check: -nocheck in every name, and its
@@ -204,6 +208,8 @@ deb_files="./usr/include/quellvantor_lic.h
 ./usr/lib/$multiarch/cmake/QuellvantorLic/QuellvantorLicDebugFiles.cmake
 ./usr/lib/$multiarch/cmake/QuellvantorLic/QuellvantorLicTargets.cmake
 ./usr/lib/$multiarch/quellvantor/libquellvantorLic.so
+./usr/bin/quellvantor-lic-check
+./usr/share/man/man1/quellvantor-lic-check.1.gz
 ./usr/share/doc/quellvantor-lic/BUILD-INFO
 ./usr/share/doc/quellvantor-lic/CHANGELOG.md
 ./usr/share/doc/quellvantor-lic/README.md
@@ -214,10 +220,13 @@ $(cd examples && ls host | sed 's,^,./usr/share/doc/quellvantor-lic/examples/hos
 ./usr/share/doc/quellvantor-lic/host-reference.md
 ./usr/share/quellvantor-lic/host-names.txt"
 deb_listing() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print $6 }' | sort; }
-verify "holds the plug-in, header, names list, CMake package, README, example host and documents, nothing else" \
+verify "holds the plug-in, header, names list, CMake package, README, example host, documents and the checker with its manual page, nothing else" \
   same_lines "$(sort <<<"$deb_files")" "$(deb_listing "$check/a/$deb")"
-verify "the -dbgsym package holds the debug file by build id, its licence, notices and changelog" \
-  same_lines "./usr/lib/debug/.build-id/$(readelf -n build-release/plugin/libquellvantorLic.so | sed -n 's/.*Build ID: \(..\)\(.*\)/\1\/\2/p').debug
+# Where gdb finds a binary's debug file by its build id.
+build_id_file() { readelf -n "$1" | sed -n 's/.*Build ID: \(..\)\(.*\)/\1\/\2.debug/p'; }
+verify "the -dbgsym package holds the debug files of the plug-in and the checker by build id, its licence, notices and changelog" \
+  same_lines "$(printf './usr/lib/debug/.build-id/%s\n' "$(build_id_file build-release/plugin/libquellvantorLic.so)" \
+    "$(build_id_file build-release/tools/quellvantor-lic-check)" | sort)
 ./usr/share/doc/quellvantor-lic-dbgsym/THIRD-PARTY-NOTICES
 ./usr/share/doc/quellvantor-lic-dbgsym/changelog.gz
 ./usr/share/doc/quellvantor-lic-dbgsym/copyright" "$(deb_listing "$check/a/$dbgsym")"
@@ -237,7 +246,8 @@ tar -xzf "$check/a/$tgz.tar.gz" -C "$check/tgz"
 prefix=$check/tgz/$tgz
 verify "the .tar.gz holds the files of both .debs under $tgz/" diff -r "$root/usr" "$prefix"
 plugin=$root/usr/lib/$multiarch/quellvantor/libquellvantorLic.so
-debug=$(find "$root/usr/lib/debug/.build-id" -name '*.debug')
+# The plug-in's, beside the checker's.
+debug=$root/usr/lib/debug/.build-id/$(build_id_file "$plugin")
 verify "the header is the repository's" cmp "$root/usr/include/quellvantor_lic.h" plugin/include/quellvantor_lic.h
 verify "the version header names the package's version" \
   same_lines "#define LIC_VERSION_MAJOR ${version%%.*}
@@ -315,6 +325,39 @@ run_linux_host() {
 verify "the example host, built through find_package against the unpacked .deb alone, gets its answers and completes an update check against its version server, query 9 handing over the notification" \
   run_linux_host
 
+# The packaged checker: a version file with the slip of a version written
+# 4.1.0, then (over plain HTTP) the build's own address asked through the
+# example's version server, as a proxy from the environment.
+printf 'last: 4.1.0 rev2\nchange Faster dynamics\n' >"$check/slip.txt"
+slip_warning='  line 1: the version "4.1.0" is no number, so the line gives no version: version 4.1.0 is written 40100 (major x 10000 + minor x 100 + patch).'
+checker_request="Asked $scheme://$address/lastQuellvantorVersion.txt?a=0&b=1&c=40000&d=5&e=0&f=0&g=0&h=00000000000000000000000000000000&info=anonymizedData"
+checker_newer="  | A new Quellvantor version is available for download: Quellvantor V4.1.0"
+# checker_says <expected status> <line>... reads the checker's output and
+# status from $checker_out and $checker_status.
+checker_says() {
+  local expected=$1 line
+  shift
+  echo "$checker_out"
+  [ "$checker_status" -eq "$expected" ] || { echo "exit status $checker_status, not $expected"; return 1; }
+  for line in "$@"; do
+    grep -Fxq -- "$line" <<<"$checker_out" || { echo "no line: $line"; return 1; }
+  done
+}
+run_linux_checker() {
+  local checker=$root/usr/bin/quellvantor-lic-check
+  checker_status=0
+  checker_out=$("$checker" "$check/slip.txt") || checker_status=$?
+  checker_says 1 "$slip_warning" "It publishes no version." || return 1
+  [ "$scheme" = http ] || return 0
+  version_server 29461 "$root/usr/share/doc/quellvantor-lic/examples/host/version_server.py" || return 1
+  checker_status=0
+  checker_out=$(http_proxy=http://127.0.0.1:29461 no_proxy= "$checker" --host 4.0.0:5) || checker_status=$?
+  stop_version_server
+  checker_says 0 "$checker_request" "$checker_newer" "No warnings."
+}
+verify "the .deb's quellvantor-lic-check warns about a version written 4.1.0 and asks the build's own address ($scheme), through a proxy" \
+  run_linux_checker
+
 # The source archive, unpacked where gdb is told the sources are.
 sources=$check/sources
 mkdir -p "$sources"
@@ -367,9 +410,9 @@ linux_variables() {
   echo "$values"
   grep -Fx "WEBSITE_ADDRESS=$address" <<<"$values" && grep -Fx "UPDATE_CHECK=ON" <<<"$values" &&
     grep -Fx "PINNED_CA_SUBJECTS=" <<<"$values" &&
-    grep -Fx "DEBUG_FILES=$root/usr/lib/debug/.build-id/$(readelf -n "$plugin" | sed -n 's/.*Build ID: \(..\)\(.*\)/\1\/\2/p').debug" <<<"$values"
+    grep -Fx "DEBUG_FILES=$root/usr/lib/debug/.build-id/$(build_id_file "$plugin");$root/usr/lib/debug/.build-id/$(build_id_file "$root/usr/bin/quellvantor-lic-check")" <<<"$values"
 }
-verify "the CMake package names the server, no pinned CA, and the debug file the -dbgsym package installed" linux_variables
+verify "the CMake package names the server, no pinned CA, and the debug files the -dbgsym package installed" linux_variables
 
 echo "The documents' paths:"
 verify "every path the .deb's README and reference name is in the .debs" \
@@ -430,6 +473,8 @@ nocheck_variables() {
 verify "its CMake package names no server" nocheck_variables
 verify "every path its README and reference name is in its .deb" \
   python3 tests/release/check_doc_paths.py "$nocheck_root/usr" "$nocheck_doc/README.md" "$nocheck_doc/host-reference.md"
+verify "it carries no checker of the version file, nor its manual page" \
+  sh -c "! dpkg-deb -c '$nocheck/$nocheck_deb' | grep -F quellvantor-lic-check"
 verify "its notices carry no section of what it does not hold" \
   sh -c "grep -F 'It holds no software of others: no section applies.' '$nocheck_doc/THIRD-PARTY-NOTICES' && ! grep -E '^[0-9]+\. |Qt5Core\.dll|Boost' '$nocheck_doc/THIRD-PARTY-NOTICES'"
 
@@ -458,25 +503,26 @@ host-names.txt
 host-reference.md
 include/quellvantor_lic.h
 include/quellvantor_lic_version.h
+quellvantor-lic-check.exe
 $dlls"
-  verify "holds the DLL and the DLLs it needs, headers, names list, CMake package, README, example host, licence and notices" \
+  verify "holds the DLL and the DLLs it needs, headers, names list, CMake package, README, example host, licence, notices and the checker" \
     same_lines "$(sort <<<"$zip_files")" "$(cd "$bundle" && find . -type f | sed 's,^\./,,' | sort)"
   verify "its comment names the server" sh -c "unzip -z '$check/a/$zip.zip' | grep -Fx 'Update server: $scheme://$address/lastQuellvantorVersion.txt'"
   objdump=x86_64-w64-mingw32-objdump
   stripped() {
     local dll
-    for dll in $dlls; do
+    for dll in $dlls quellvantor-lic-check.exe; do
       if $objdump -h "$bundle/$dll" | grep -F .debug_ || [ -n "$($objdump -t "$bundle/$dll" | grep -E '^\[ *[0-9]+\]')" ]; then
         echo "$dll is not stripped"
         return 1
       fi
     done
   }
-  verify "every DLL is stripped" stripped
+  verify "every DLL and the checker are stripped" stripped
   wine_dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
   imports_present() {
     local dll import missing=0
-    for dll in $dlls; do
+    for dll in $dlls quellvantor-lic-check.exe; do
       for import in $($objdump -p "$bundle/$dll" | awk '/DLL Name:/ { print $3 }'); do
         if ! grep -qixF "$import" <<<"$dlls" && [ ! -e "$wine_dlls/${import,,}" ]; then
           echo "$dll imports $import, which is neither in the zip nor Windows' own"
@@ -486,7 +532,7 @@ $dlls"
     done
     return $missing
   }
-  verify "every DLL one of them imports is in the zip or Windows' own" imports_present
+  verify "every DLL one of them or the checker imports is in the zip or Windows' own" imports_present
   verify "the DLL exports exactly the entry points" \
     tests/frame/exported_symbols.sh "$bundle/quellvantorLic.dll" tests/frame/exported_symbols.txt $objdump -p
   verify "the licence is the repository's" cmp "$bundle/LICENSE" LICENSE
@@ -511,12 +557,13 @@ $dlls"
   mkdir -p "$check/win-debug"
   cp -r "$bundle" "$check/win-debug/"
   unzip -q -o "$check/a/$zip-debug.zip" -d "$check/win-debug"
-  verify "the debug zip holds a debug file for each DLL with debug information, its licence and notices" \
+  verify "the debug zip holds a debug file for each DLL with debug information and the checker, its licence and notices" \
     same_lines "LICENSE
 THIRD-PARTY-NOTICES
 libgcc_s_seh-1.dll.debug
 libstdc++-6.dll.debug
 libwinpthread-1.dll.debug
+quellvantor-lic-check.exe.debug
 quellvantorLic.dll.debug" "$(unzip -Z1 "$check/a/$zip-debug.zip" | sed 's,^[^/]*/,,' | sort)"
   verify "unpacked over the zip, it gives gdb a source line for licPlugin_init" \
     gdb_line "$debug_bundle/quellvantorLic.dll"
@@ -530,7 +577,7 @@ quellvantorLic.dll.debug" "$(unzip -Z1 "$check/a/$zip-debug.zip" | sed 's,^[^/]*
     grep -Fx "WEBSITE_ADDRESS=$address" <<<"$values" && grep -Fx "DEBUG_FILES=" <<<"$values" || return 1
     values=$(package_variables "$debug_bundle")
     echo "$values"
-    grep -Fx "DEBUG_FILES=$(for f in quellvantorLic libstdc++-6 libgcc_s_seh-1 libwinpthread-1; do printf '%s;' "$debug_bundle/$f.dll.debug"; done | sed 's/;$//')" <<<"$values"
+    grep -Fx "DEBUG_FILES=$(for f in quellvantorLic.dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll quellvantor-lic-check.exe; do printf '%s;' "$debug_bundle/$f.debug"; done | sed 's/;$//')" <<<"$values"
   }
   verify "the CMake package lists no debug file until the debug zip is unpacked over the zip, then each" windows_variables
 
@@ -557,6 +604,24 @@ Comments: $3" "$fields"
   verify "Windows reads the version, maker and server from the version resource (Wine)" \
     version_resource "$bundle" "Quellvantor identity and update plug-in" \
     "Asks $scheme://$address/lastQuellvantorVersion.txt for updates."
+
+  # The zip's checker, as the .deb's: the file, then (over plain HTTP) the
+  # example's version server at an address of its own.
+  run_windows_checker() {
+    checker_status=0
+    checker_out=$(cd "$bundle" && wine quellvantor-lic-check.exe "Z:$check/slip.txt" | tr -d '\r') || checker_status=$?
+    checker_says 1 "$slip_warning" "It publishes no version." || return 1
+    [ "$scheme" = http ] || return 0
+    version_server 29462 "$bundle/examples/host/version_server.py" || return 1
+    checker_status=0
+    checker_out=$(cd "$bundle" && wine quellvantor-lic-check.exe --host 4.0.0:5 http://127.0.0.1:29462 | tr -d '\r') \
+      || checker_status=$?
+    stop_version_server
+    checker_says 0 "Asked http://127.0.0.1:29462/lastQuellvantorVersion.txt?a=0&b=1&c=40000&d=5&e=0&f=0&g=0&h=00000000000000000000000000000000&info=anonymizedData" \
+      "$checker_newer" "No warnings."
+  }
+  verify "the zip's quellvantor-lic-check.exe warns about the same slip and asks a version server ($scheme), under Wine" \
+    run_windows_checker
 
   echo "The Qt kit:"
   qt_version=$(sed -n 's/^Against: Qt \([0-9.]*\),.*/\1/p' "$bundle/BUILD-INFO")
@@ -659,6 +724,7 @@ $dlls")" "$(ls "$check/install-windows/bin")" || return 1
 
   nocheck_bundle=$check/nocheck-win/$nocheck_zip
   unzip -q "$nocheck/$nocheck_zip.zip" -d "$check/nocheck-win"
+  verify "the -nocheck zip carries no checker" sh -c "! unzip -Z1 '$nocheck/$nocheck_zip.zip' | grep -F quellvantor-lic-check"
   verify "the -nocheck zip carries no Qt DLL, and its notices name none of them" \
     sh -c "! ls '$nocheck_bundle' | grep -E 'Qt5|zlib1' && ! grep -E 'Qt5Core\.dll|Qt5Network\.dll|zlib1\.dll' '$nocheck_bundle/THIRD-PARTY-NOTICES' && grep -F 'libwinpthread-1.dll' '$nocheck_bundle/THIRD-PARTY-NOTICES'"
   verify "its comment says it has no update check" \

@@ -7,7 +7,8 @@ Every regular file of the unpacked package is a component of type "file"
 with its SHA-256 and SHA-512. What comes from others is read from the
 package's own THIRD-PARTY-NOTICES, the fields at the top of each numbered
 section: a library component per section, holding the files it names (or,
-for what is compiled into the plug-in, nested in the plug-in's file), and
+for what is compiled into the plug-in and the checker, nested in each of
+their files), and
 the copies embedded in a DLL nested in that DLL's file. A Files entry with a
 "/" names a path in the package, one that ends in "/" every file below it.
 The rest is the plug-in's own, under its MIT licence: for the source archive
@@ -30,7 +31,10 @@ FIELD = re.compile(r"^  (Name|Version|Licence|Debian|Files|Packages|Texts) +(.*)
 EMBEDDED_IN = re.compile(r"^  Embedded +in (\S+?),")
 EMBEDDED_ENTRY = re.compile(r"^    (\S.*?)  +((?:LicenseRef-)?[A-Za-z0-9.+-]+(?: (?:AND|OR|WITH) [A-Za-z0-9.+-]+)*)$")
 VERSION = re.compile(r"^\d+(\.\d+)+$")
-PLUGIN = re.compile(r"(^|/)(lib)?quellvantorLic\.(so|dll)(\.debug)?$|(^|/)\.build-id/.*\.debug$")
+# The binaries built from our own code: the plug-in, the maker's checker,
+# and their debug files.
+OWN_BINARY = re.compile(r"(^|/)((lib)?quellvantorLic\.(so|dll)|quellvantor-lic-check(\.exe)?)(\.debug)?$"
+                        r"|(^|/)\.build-id/.*\.debug$")
 
 
 def notices_sections(text):
@@ -108,10 +112,13 @@ def main():
     by_name = {}
     for p in paths:
         by_name.setdefault(os.path.basename(p), []).append(p)
-    # What is compiled into the plug-in belongs to the plug-in's file, or to
-    # its debug file in a debug package.
-    plugins = sorted((p for p in paths if PLUGIN.search(p)), key=lambda p: p.endswith(".debug"))
-    plugin = files[plugins[0]] if plugins else None
+    # What is compiled into the plug-in and the checker belongs to each of
+    # their files, or to their debug files in a debug package.
+    binaries = [p for p in paths if OWN_BINARY.search(p)]
+    if any(not p.endswith(".debug") for p in binaries):
+        binaries = [p for p in binaries if not p.endswith(".debug")]
+    # The plug-in's copies keep the references they had before the checker.
+    binaries.sort(key=lambda p: "quellvantorLic" not in p)
 
     libraries = []
     taken = set()
@@ -147,8 +154,13 @@ def main():
         if nested:
             library["components"] = nested
             libraries.append(library)
-        elif not named and plugin is not None:
-            plugin.setdefault("components", []).append(library)
+        elif not named and binaries:
+            # One copy in each binary, each with a reference of its own.
+            for number, p in enumerate(binaries):
+                copy = dict(library)
+                if number > 0:
+                    copy["bom-ref"] = "%s.in.%d" % (library["bom-ref"], number)
+                files[p].setdefault("components", []).append(copy)
         elif not named:
             sys.exit("sbom.py: %s holds no plug-in for %s" % (package, section["Name"]))
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace lic {
 
 // printf-style text to standard output, nothing added and no flush. Every
@@ -9,5 +11,11 @@ void consolePrint(const char* format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+// Where consolePrint's text goes in place of standard output, for a program
+// that shows the plug-in's lines in a report of its own (the maker's
+// checker); null, as in the plug-in: standard output.
+using ConsoleSink = void (*)(const char* text, std::size_t size);
+void setConsoleSink(ConsoleSink sink);
 
 } // namespace lic

@@ -16,6 +16,8 @@ class QNetworkRequest;
 
 namespace lic {
 
+struct TlsFindings;
+
 // The version file on `address` (host name, optional ":port").
 inline std::string versionFileUrl(bool https, const std::string& address)
 {
@@ -43,8 +45,9 @@ public:
     bool secureHttps(QNetworkRequest& request);
     // Ends the reply right after each handshake, before any byte of the
     // request goes out, unless the server's chain runs to a pinned CA.
-    // Nothing without a pin.
-    void guard(QNetworkReply& reply) const;
+    // Nothing without a pin. What the handshakes find goes to `findings`,
+    // where there are any.
+    void guard(QNetworkReply& reply, const std::shared_ptr<TlsFindings>& findings = nullptr) const;
 
 private:
     struct Pinned;

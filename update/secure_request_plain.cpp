@@ -18,6 +18,6 @@ bool RequestTrust::secureHttps(QNetworkRequest&)
     return false;
 }
 
-void RequestTrust::guard(QNetworkReply&) const {}
+void RequestTrust::guard(QNetworkReply&, const std::shared_ptr<TlsFindings>&) const {}
 
 } // namespace lic

@@ -3,11 +3,13 @@
 #include "secure_request_tls.h"
 
 #include "build_settings.h"
+#include "check_failure.h"
 
 #include <QByteArray>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
+#include <QSslError>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QUrl>
@@ -38,17 +40,29 @@ bool RequestTrust::secureHttps(QNetworkRequest& request)
     return secureRequest(request, pinned->pinning, pinned->certificates);
 }
 
-void RequestTrust::guard(QNetworkReply& reply) const
+void RequestTrust::guard(QNetworkReply& reply, const std::shared_ptr<TlsFindings>& findings) const
 {
+    QNetworkReply* const watched = &reply;
+    // Only heard: nothing here ignores an error.
+    if (findings) {
+        QObject::connect(watched, &QNetworkReply::sslErrors, watched, [findings](const QList<QSslError>& errors) {
+            for (const QSslError& error : errors) {
+                findings->hostNameMismatch = findings->hostNameMismatch || error.error() == QSslError::HostNameMismatch;
+                findings->certificateErrors.push_back(error.errorString().toStdString());
+            }
+        });
+    }
     if (!pinned || !pinned->pinning)
         return;
-    QNetworkReply* const watched = &reply;
     // Direct, so that no reply can finish first; a redirect's handshake
     // comes here too.
-    QObject::connect(watched, &QNetworkReply::encrypted, watched, [watched, pin = pinned] {
+    QObject::connect(watched, &QNetworkReply::encrypted, watched, [watched, pin = pinned, findings] {
         if (!chainReachesPinnedCa(watched->sslConfiguration().peerCertificateChain(), pin->certificates,
-                                  backendVerifiesAgainstPinAlone()))
+                                  backendVerifiesAgainstPinAlone())) {
+            if (findings)
+                findings->pinRefused = true;
             watched->abort();
+        }
     });
 }
 

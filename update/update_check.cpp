@@ -169,6 +169,8 @@ void CUpdateCheck::sendRequest()
     requestState = Request::outstanding;
     ++requestNumber;
     replyCut = false;
+    replyFacts = {};
+    tlsFindings = reporter ? std::make_shared<lic::TlsFindings>() : nullptr;
     networkManager = new QNetworkAccessManager(this);
     // Taken by the manager: get() and each redirect then look nothing up
     // where a lookup was made apart.
@@ -228,7 +230,7 @@ void CUpdateCheck::sendGet(const QNetworkRequest& request, const lic::RequestTru
 #endif
     // A chain that verified only through a root the pin leaves out ends the
     // check.
-    trust.guard(*reply);
+    trust.guard(*reply, tlsFindings);
 }
 
 // Qt stops at each redirect, its own checks made (an http or https target,
@@ -245,6 +247,7 @@ void CUpdateCheck::followRedirect(QNetworkReply* redirected, const QUrl& target,
         return;
     const QNetworkRequest asked = reply->request();
     if (asked.url().scheme() == QLatin1String("https") && target.scheme() != QLatin1String("https")) {
+        replyFacts.redirectTarget = target.toString().toStdString();
         reply->abort();
         return;
     }
@@ -296,6 +299,11 @@ void CUpdateCheck::failBeforeReply()
 void CUpdateCheck::trustOnly(const std::string& caCertificates)
 {
     requestTrust = lic::RequestTrust(caCertificates);
+}
+
+void CUpdateCheck::reportTo(lic::CheckReporter reporter_)
+{
+    reporter = std::move(reporter_);
 }
 
 // The objects of a handled request. A live manager keeps Qt's network
@@ -356,6 +364,8 @@ void CUpdateCheck::replyFinished(QNetworkReply* finished)
             // Of two lengths it reads by the first, and either may be a lie.
             good = lic::wholeBody(receivedBody.size(), lic::announcedLength(finished->rawHeaderPairs()));
         }
+        if (reporter)
+            noteReply(*finished);
         finishCheck(good, receivedBody);
     } catch (...) {
     }
@@ -377,7 +387,33 @@ void CUpdateCheck::finishCheck(bool good, const QByteArray& body)
     lic::consolePrint("%s", outcome.printed.c_str());
     requestState = Request::recorded;
     recordCheck(now);
+    lic::CheckReport report;
+    if (reporter) {
+        const lic::TlsFindings tls = tlsFindings ? *tlsFindings : lic::TlsFindings();
+        report = {lic::checkFailure(replyFacts, tls), replyFacts, tls, body.toStdString(), outcome.printed};
+    }
     releaseRequest();
+    // Last: the reporter may end the run.
+    if (reporter)
+        reporter(report);
+}
+
+void CUpdateCheck::noteReply(QNetworkReply& finished)
+{
+    replyFacts.replied = true;
+    replyFacts.cut = replyCut;
+    replyFacts.error = finished.error();
+    replyFacts.errorText = finished.errorString().toStdString();
+    replyFacts.httpStatus = finished.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    replyFacts.httpReason = finished.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray().toStdString();
+    // Or the one the checker refused to follow.
+    const QUrl redirect = finished.attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (!redirect.isEmpty())
+        replyFacts.redirectTarget = redirect.toString().toStdString();
+    replyFacts.announced = lic::announcedLength(finished.rawHeaderPairs());
+    replyFacts.received = receivedBody.size();
+    replyFacts.wholeBody = lic::wholeBody(replyFacts.received, replyFacts.announced);
+    replyFacts.contentEncoding = finished.rawHeader("Content-Encoding").toStdString();
 }
 
 void CUpdateCheck::replyDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
@@ -429,8 +465,10 @@ void CUpdateCheck::handleTimeOut()
         QMetaObject::invokeMethod(
             this,
             [this, timedOut] {
-                if (timedOut == requestNumber)
+                if (timedOut == requestNumber) {
+                    replyFacts.timedOut = true;
                     abortRequest();
+                }
             },
             Qt::QueuedConnection);
     } catch (...) {

@@ -3,6 +3,7 @@
 // the host at most once a week. Lives on the host's main thread; never waits.
 #pragma once
 
+#include "check_failure.h"
 #include "check_record.h"
 #include "secure_request.h"
 #include "vclock.h"
@@ -71,6 +72,10 @@ public:
     // place of those the plug-in was built with (tests use their own CA).
     void trustOnly(const std::string& caCertificates);
 
+    // For the maker's checker: each outcome also goes to `reporter`, with
+    // why a failed check failed. What the host sees stays as it is.
+    void reportTo(lic::CheckReporter reporter);
+
     static std::string getVersionString(int version);
 
 private slots:
@@ -94,6 +99,7 @@ private:
     void finishCheck(bool good, const QByteArray& body);
     void cutOversizedReply(qint64 bytesReceived, qint64 bytesAnnounced);
     void releaseRequest();
+    void noteReply(QNetworkReply& finished);
 
     std::string pendingMessage;
     // The state file beside the program, and the user's own (empty where the
@@ -128,6 +134,10 @@ private:
     // The reply's body, taken out of Qt's buffer as it arrives: at most one
     // byte past the limit.
     QByteArray receivedBody;
+    // What the reporter is told of the request, gathered only for one.
+    lic::CheckReporter reporter;
+    lic::ReplyFacts replyFacts;
+    std::shared_ptr<lic::TlsFindings> tlsFindings;
     int variant;
     int hostVersion;
     int hostRevision;

@@ -307,33 +307,63 @@ std::string versionString(int version)
         + intToString(version % 100);
 }
 
+VersionLine readVersionLine(std::string_view line)
+{
+    VersionLine read;
+    if (extractWord(line, read.word)) {
+        if (read.word == "last:") {
+            read.kind = VersionLine::Kind::last;
+            if (extractWord(line, read.versionWord)) {
+                read.hasVersion = stringToInt(read.versionWord, read.version);
+                if (extractWord(line, read.revisionWord)) {
+                    std::string_view number = read.revisionWord;
+                    number.remove_prefix(std::min<std::size_t>(3, number.size()));
+                    read.hasRevision = stringToInt(number, read.revision);
+                }
+            }
+        } else if (startsWith(read.word, "rev")) {
+            read.kind = VersionLine::Kind::revision;
+        } else if (startsWith(read.word, "change")) {
+            read.kind = VersionLine::Kind::change;
+        }
+    }
+    read.rest = line;
+    return read;
+}
+
+void addVersionLine(const VersionLine& line, VersionFile& file)
+{
+    switch (line.kind) {
+    case VersionLine::Kind::last:
+        // Value by value: a later line that gives no revision keeps the earlier one.
+        if (line.hasVersion) {
+            file.latestVersion = line.version;
+            file.hasLatestVersion = true;
+        }
+        if (line.hasRevision)
+            file.latestRevision = line.revision;
+        break;
+    case VersionLine::Kind::revision:
+        if (!file.revisions.empty())
+            file.revisions += '\n';
+        file.revisions.append(line.word).append(" ").append(line.rest);
+        break;
+    case VersionLine::Kind::change:
+        if (!file.changes.empty())
+            file.changes += '\n';
+        file.changes.append(trimSpaces(line.rest));
+        break;
+    case VersionLine::Kind::ignored:
+        break;
+    }
+}
+
 VersionFile parseVersionFile(std::string_view body)
 {
     VersionFile file;
     std::string_view line;
-    std::string_view word;
-    while (extractLine(body, line)) {
-        if (!extractWord(line, word))
-            continue;
-        if (word == "last:") {
-            if (!extractWord(line, word))
-                continue;
-            if (stringToInt(word, file.latestVersion))
-                file.hasLatestVersion = true;
-            if (!extractWord(line, word))
-                continue;
-            word.remove_prefix(std::min<std::size_t>(3, word.size()));
-            stringToInt(word, file.latestRevision);
-        } else if (startsWith(word, "rev")) {
-            if (!file.revisions.empty())
-                file.revisions += '\n';
-            file.revisions.append(word).append(" ").append(line);
-        } else if (startsWith(word, "change")) {
-            if (!file.changes.empty())
-                file.changes += '\n';
-            file.changes.append(trimSpaces(line));
-        }
-    }
+    while (extractLine(body, line))
+        addVersionLine(readVersionLine(line), file);
     return file;
 }
 

@@ -21,6 +21,30 @@ struct VersionFile {
 
 VersionFile parseVersionFile(std::string_view body);
 
+// One line of a version file (as extractLine gives it) as the parser takes
+// it, so that the maker's checker can say what each line does.
+struct VersionLine {
+    enum class Kind { ignored, last, revision, change };
+    Kind kind = Kind::ignored;
+    std::string_view word; // the first word; empty where the line starts with a space
+    // A "last:" line's version and revision words (empty: none, as where two
+    // spaces end the line's words) and whether each gave its number.
+    std::string_view versionWord;
+    std::string_view revisionWord;
+    bool hasVersion = false;
+    bool hasRevision = false;
+    int version = 0;
+    int revision = 0;
+    // What the line holds after the words read: a rev or change line's text,
+    // or what a "last:" line leaves unread.
+    std::string_view rest;
+};
+
+VersionLine readVersionLine(std::string_view line);
+// What the line does to the file read so far: parseVersionFile is this for
+// each line.
+void addVersionLine(const VersionLine& line, VersionFile& file);
+
 // The newer-version or bug-fix text for a host of that version and revision,
 // or empty when the host is up to date. The lists go in printable only, for
 // a host that reads its texts in `encoding`.

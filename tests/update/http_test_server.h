@@ -18,6 +18,16 @@
 
 #include "socket_half_close.h"
 
+// A port on which nobody listens: bound once, then given back.
+inline quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
 class HttpTestServer
 {
 public:

@@ -81,16 +81,6 @@ struct Fixture {
     }
 };
 
-// A port on which nobody listens: bound once, then given back.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 QByteArray times(float check, float window)
 {
     return bytesOf(check) + bytesOf(window);
