@@ -656,6 +656,11 @@ Comments: $3" "$fields"
       grep -F "GNU LESSER GENERAL PUBLIC LICENSE" "$kit_root/THIRD-PARTY-NOTICES"
   }
   verify "its BUILD-INFO and notices name Debian's source version, the configure line and the licences" kit_source
+  kit_sbom_licence() {
+    python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["metadata"]["component"]["licenses"][0]["expression"])' \
+      "$check/a/$kit.zip.cdx.json" | grep -Fx "LGPL-3.0-only AND GPL-3.0-only WITH Qt-GPL-exception-1.0 AND BSD-3-Clause"
+  }
+  verify "its SBOM gives the kit as a whole Qt's licences, not the plug-in's" kit_sbom_licence
   kit_tools_run() {
     "$kit_root/bin/moc" -v && "$kit_root/bin/rcc" -v &&
       same_lines "$kit_root" "$("$kit_root/bin/qmake" -query QT_INSTALL_PREFIX)" &&

@@ -170,6 +170,18 @@ def main():
             files[p].setdefault("licenses", [{"expression": OWN_LICENCE}])
             own.append(files[p])
 
+    # A package of our own code is under our licence; one that carries only
+    # what others made (the Qt kit) is under theirs.
+    if binaries or source or not libraries:
+        package_licence = OWN_LICENCE
+    else:
+        terms = []
+        for library in libraries:
+            for term in library["licenses"][0]["expression"].split(" AND "):
+                if term not in terms:
+                    terms.append(term)
+        package_licence = " AND ".join(terms)
+
     package_hashes = file_component(os.path.dirname(os.path.abspath(package)), os.path.basename(package))["hashes"]
     document = {
         "bomFormat": "CycloneDX",
@@ -179,7 +191,7 @@ def main():
             "timestamp": datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ"),
             "component": {"type": "library", "bom-ref": "package", "name": name, "version": version,
                           "description": os.path.basename(package), "hashes": package_hashes,
-                          "licenses": [{"expression": OWN_LICENCE}]},
+                          "licenses": [{"expression": package_licence}]},
         },
         "components": own + libraries,
         "dependencies": [{"ref": "package", "dependsOn": [c["bom-ref"] for c in own + libraries]}],
