@@ -208,10 +208,10 @@ void CUpdateCheck::sendGet(const QNetworkRequest& request, const lic::RequestTru
 {
     reply = networkManager->get(request);
     // A limit on what waits unread (Qt 5.15 and 6.4 take it too late to hold
-    // back the request under way). Small: Qt keeps each
-    // arrival (each chunk of a chunked body) as a piece of its own, signals
-    // one readyRead for all that queued up meanwhile, and taking many pieces
-    // at once costs the square of their number.
+    // back the request under way). Small: Qt keeps each arrival (each chunk
+    // of a chunked body) as a piece of its own, signals one readyRead for all
+    // that queued up meanwhile, and taking many pieces at once costs the
+    // square of their number.
     reply->setReadBufferSize(4096);
     connect(reply, &QNetworkReply::readyRead, this, &CUpdateCheck::slotReadyRead);
     // Headers that announce more than a version file can be end the reply
