@@ -289,7 +289,6 @@ std::vector<Host> defaultHosts(const lic::VersionFile& file)
 FileCheck checkVersionFile(std::string_view body, std::vector<Host> hosts)
 {
     FileCheck check;
-    check.size = body.size();
     if (body.size() > lic::maxReplyBodySize) {
         check.findings.push_back({Slip::tooLarge, 0,
                                   "the file is longer than 1 MiB (" + std::to_string(lic::maxReplyBodySize)

@@ -53,7 +53,6 @@ struct Finding {
 };
 
 struct FileCheck {
-    std::size_t size = 0;
     int lines = 0;         // lines as an editor counts them
     lic::VersionFile file; // as the plug-in parses it
     int versionLine = 0;   // the line whose version counts (0: none)
