@@ -1,5 +1,6 @@
-// How many file descriptors (on Windows: handles) this process holds open,
-// to show that none was left behind; -1 where the system does not tell.
+// How many file descriptors (on Windows: handles to files, devices and
+// pipes) this process holds open, to show that none was left behind; -1
+// where the system does not tell.
 #pragma once
 
 namespace testlib {

@@ -14,9 +14,14 @@ int openDescriptorCount()
     constexpr int unusedRun = 1024;
     int count = 0;
     for (std::intptr_t value = 4, unused = 0; unused < unusedRun; value += 4) {
+        const HANDLE handle = reinterpret_cast<HANDLE>(value);
         DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
-            ++count;
+        if (GetHandleInformation(handle, &flags)) {
+            // Events, semaphores and threads that the runtime makes as it
+            // goes (under load, one more now and then) are no file.
+            SetLastError(NO_ERROR);
+            if (GetFileType(handle) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR)
+                ++count;
             unused = 0;
         } else {
             ++unused;
