@@ -173,9 +173,11 @@ if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   windows_host=$PWD/$windows_build/tests/update/check_host/lic_check_host.exe
   windows_hosts=$PWD/$windows_build/hosts/complete
   wine_prefix=$(mkdir -p "$windows_build/wine" && cd "$windows_build/wine" && pwd)
+  wine() {
+    WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 "$@" </dev/null
+  }
   run_windows() {
-    (cd "$windows_hosts" && WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-      /usr/lib/wine/wine64 "$windows_host" "$windows_plugin" </dev/null)
+    (cd "$windows_hosts" && wine "$windows_host" "$windows_plugin")
   }
   check_with "Windows: the .zip's plug-in completes a check with a certificate from that CA" valid "$newer" \
     "${windows_host%/*}" run_windows
@@ -190,8 +192,7 @@ if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   check_with "Windows: it fails one from a CA of another key under that CA's name, a system root" impostor \
     "$failed_text" "${windows_host%/*}" run_windows_impostor_system_root
   run_windows_checker() {
-    (cd "$unpacked/quellvantor-lic-$version-win64" && WINEPREFIX=$wine_prefix WINEDEBUG=-all \
-      WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 quellvantor-lic-check.exe </dev/null)
+    (cd "$unpacked/quellvantor-lic-$version-win64" && wine quellvantor-lic-check.exe)
   }
   checker_with "Windows: the .zip's quellvantor-lic-check.exe asks its own address, trusting the pinned CA" valid 0 \
     "$checker_trust" run_windows_checker
@@ -200,8 +201,7 @@ if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   pin_in_version_resource() {
     local comments
     x86_64-w64-mingw32-gcc-posix -O2 -Wall -o "$check/file_version.exe" tests/release/file_version.c -lversion
-    comments=$(cd "$unpacked/quellvantor-lic-$version-win64" && WINEPREFIX=$wine_prefix WINEDEBUG=-all \
-      WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 "$check/file_version.exe" quellvantorLic.dll </dev/null \
+    comments=$(cd "$unpacked/quellvantor-lic-$version-win64" && wine "$check/file_version.exe" quellvantorLic.dll \
       | tr -d '\r' | grep '^Comments: ')
     echo "$comments"
     [ "$comments" = "Comments: Asks https://$address/lastQuellvantorVersion.txt for updates. Pinned CA: $pin_subject, SHA-256 $pin_sha256." ]
