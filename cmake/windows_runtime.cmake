@@ -1,6 +1,7 @@
 # The DLLs a Windows program of this build needs beside it: Qt's (with the
-# zlib1.dll a Qt on a system zlib takes) and the MinGW runtime's. lic_copy_windows_runtime(<target> [TEST]) copies them next
-# to the target's file after each build (TEST adds Qt Test).
+# zlib1.dll a Qt on a system zlib takes) and the MinGW runtime's.
+# lic_copy_windows_runtime(<target> [TEST]) puts them next to the target's
+# file after each build, as hard links where it can (TEST adds Qt Test).
 
 set(lic_runtime_dlls "")
 foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
@@ -67,6 +68,8 @@ else()
   set(LIC_WINDOWS_TLS_PLUGIN "" CACHE INTERNAL "")
 endif()
 
+set(LIC_LINK_BESIDE ${CMAKE_CURRENT_LIST_DIR}/link_beside.cmake CACHE INTERNAL "")
+
 function(lic_copy_windows_runtime target)
   cmake_parse_arguments(arg "TEST" "" "" ${ARGN})
   set(dlls ${LIC_WINDOWS_RUNTIME_DLLS})
@@ -74,12 +77,12 @@ function(lic_copy_windows_runtime target)
     list(APPEND dlls $<TARGET_FILE:Qt${LIC_QT_MAJOR}::Test>)
   endif()
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${dlls} $<TARGET_FILE_DIR:${target}>
+    COMMAND ${CMAKE_COMMAND} -P ${LIC_LINK_BESIDE} $<TARGET_FILE_DIR:${target}> ${dlls}
     VERBATIM)
   if(LIC_WINDOWS_TLS_PLUGIN)
     add_custom_command(TARGET ${target} POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>/tls
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${LIC_WINDOWS_TLS_PLUGIN} $<TARGET_FILE_DIR:${target}>/tls
+      COMMAND ${CMAKE_COMMAND} -P ${LIC_LINK_BESIDE} $<TARGET_FILE_DIR:${target}>/tls ${LIC_WINDOWS_TLS_PLUGIN}
       VERBATIM)
   endif()
 endfunction()
