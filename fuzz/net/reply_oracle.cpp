@@ -81,11 +81,6 @@ std::vector<std::string_view> linesOf(std::string_view text)
     }
 }
 
-bool isC1Byte(char byte)
-{
-    return static_cast<unsigned char>(byte) >= 0x80 && static_cast<unsigned char>(byte) <= 0x9F;
-}
-
 // Where a byte 0x80-0x9F stands outside every valid UTF-8 sequence, read
 // from the start, or npos.
 std::size_t findLoneC1Byte(std::string_view text)
@@ -93,7 +88,7 @@ std::size_t findLoneC1Byte(std::string_view text)
     char32_t c = 0;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t length = decode(text, at, c);
-        if (length == 0 && isC1Byte(text[at]))
+        if (length == 0 && reference::isC1Byte(text[at]))
             return at;
         at += length == 0 ? 1 : length;
     }
@@ -197,7 +192,7 @@ std::string shownLine(std::string_view line, bool utf8Host)
             const std::size_t length = decode(kept, at, c);
             if (length > 0)
                 pass.append(kept, at, length);
-            else if (!isC1Byte(kept[at]))
+            else if (!reference::isC1Byte(kept[at]))
                 pass += kept[at];
             at += length == 0 ? 1 : length;
         }
