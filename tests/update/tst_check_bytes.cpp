@@ -8,7 +8,6 @@
 #include "update_check.h"
 #include "update_test_support.h"
 
-#include <QFile>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -32,8 +31,7 @@ const QByteArray acceptLanguage = "en,*";
 
 QByteArray tlsFile(const char* name)
 {
-    QFile file(QStringLiteral(LIC_TLS_DIR "/") + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return fileBytes(QStringLiteral(LIC_TLS_DIR "/") + QLatin1String(name));
 }
 
 // A TLS server on loopback with the tests' certificate for 127.0.0.1 that

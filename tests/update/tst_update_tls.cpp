@@ -9,7 +9,6 @@
 #include "update_check.h"
 #include "update_test_support.h"
 
-#include <QFile>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -56,8 +55,7 @@ QByteArray tlsUrl(int port, const QByteArray& path = "/lastQuellvantorVersion.tx
 
 QByteArray certificateFile(const char* name)
 {
-    QFile file(QStringLiteral(LIC_TLS_DIR "/") + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return fileBytes(QStringLiteral(LIC_TLS_DIR "/") + QLatin1String(name));
 }
 
 QSslCertificate certificate(const char* name)
