@@ -476,15 +476,9 @@ void TestUpdateProxy::proxies()
     const QNetworkProxyQuery query{QUrl(QString::fromLatin1(url))};
     const QList<QNetworkProxy> qtChoice = QNetworkProxyFactory::proxyForQuery(query);
 
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    CUpdateCheck checker(77, "0123456789abcdef0123456789abcdef", 1, 40000, 5, url.toStdString(),
-                         folder.path().toStdString(), VClock::currentSeconds,
-                         folder.filePath(QStringLiteral("user-data")).toStdString());
-    StdoutCapture capture;
-    checker.checkForUpdate();
-    std::string out;
-    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    const TimedCheck check = timedCheck(url);
+    const std::string& out = check.out;
+    QVERIFY2(check.outcome, qPrintable(shown(out)));
     const std::string expected = proxied ? proxiedText : upToDateText();
     QVERIFY2(out == checkingLine() + expected + "\n", qPrintable(shown(out)));
     QCOMPARE(proxyServer.requests().size(), proxied ? 1 : 0);
@@ -601,15 +595,9 @@ void TestUpdateProxy::loopbackRedirects()
     }
     first.redirect(from, target);
     second.answer("/moved/version.txt", 200, proxiedFile);
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    CUpdateCheck checker(77, "0123456789abcdef0123456789abcdef", 1, 40000, 5, first.url(versionPath).toStdString(),
-                         folder.path().toStdString(), VClock::currentSeconds,
-                         folder.filePath(QStringLiteral("user-data")).toStdString());
-    StdoutCapture capture;
-    checker.checkForUpdate();
-    std::string out;
-    QVERIFY2(waitForOutcomes(capture, out), qPrintable(shown(out)));
+    const TimedCheck check = timedCheck(first.url(versionPath));
+    const std::string& out = check.out;
+    QVERIFY2(check.outcome, qPrintable(shown(out)));
     QVERIFY2(out == checkingLine() + (followed ? proxiedText : failedText(site)) + "\n", qPrintable(shown(out)));
     QCOMPARE(first.requests().size(), samePortHops + 1);
     QCOMPARE(second.requests(), followed ? QList<QByteArray>{"/moved/version.txt"} : QList<QByteArray>());
