@@ -42,6 +42,7 @@ server=$PWD/$build/tests/update/tls-server/lic_tls_server
 
 passed=0
 failed=0
+. tests/release/verify.sh
 pid_file=$check/server.pid
 stop_server() {
   if [ -f "$pid_file" ]; then
@@ -50,6 +51,11 @@ stop_server() {
   fi
 }
 trap stop_server EXIT
+# serve <certificate>: the TLS server, on its own, showing that certificate.
+serve() {
+  stop_server
+  "$server" --pid-file "$pid_file" --idle-seconds 120 "$port:$tls/$1.pem:$tls/$1.key"
+}
 
 newer="Checking for an updated Quellvantor version...
 A new Quellvantor version is available for download: Quellvantor V4.1.0
@@ -69,8 +75,7 @@ that you are running the last Quellvantor version."
 check_with() {
   local what=$1 certificate=$2 expected=$3 folder=$4
   shift 4
-  stop_server
-  "$server" --pid-file "$pid_file" --idle-seconds 120 "$port:$tls/$certificate.pem:$tls/$certificate.key"
+  serve "$certificate"
   rm -f "$folder/updtChck.dat"
   local out status=0
   out=$("$@" 2>"$check/host.log" | tr -d '\r') || status=$?
@@ -109,37 +114,28 @@ run_linux_trusting_impostor() { (cd "$hosts" && "$host" --trust "$tls/impostor-c
 check_with "Linux: it fails one from a CA of another key under that CA's name, trusted by the host" impostor \
   "$failed_text" "${host%/*}" run_linux_trusting_impostor
 
-# checker_with <what> <certificate> <status> <line> <command...>: the
-# packaged checker against the TLS server showing that certificate; its
-# exit status and a part of its report.
-checker_with() {
-  local what=$1 certificate=$2 expected=$3 line=$4
-  shift 4
-  stop_server
-  "$server" --pid-file "$pid_file" --idle-seconds 120 "$port:$tls/$certificate.pem:$tls/$certificate.key"
-  local out status=0
-  out=$("$@" 2>"$check/checker.log" | tr -d '\r') || status=$?
-  if [ "$status" -eq "$expected" ] && grep -Fq -- "$line" <<<"$out"; then
-    passed=$((passed + 1))
-    echo "  ok    $what"
-  else
-    failed=$((failed + 1))
-    echo "  FAIL  $what (status $status)"
-    printf '%s\n' "$out" | sed 's/^/        /' | head -n 40
-    sed 's/^/        /' "$check/checker.log" | head -n 20
-  fi
+# checker_says <certificate> <status> <line> <command...>: the packaged
+# checker against the TLS server showing that certificate: its exit status,
+# and that line in its report.
+checker_says() {
+  local certificate=$1 expected=$2 line=$3 out status=0
+  shift 3
+  serve "$certificate"
+  out=$("$@" | tr -d '\r') || status=$?
+  printf '%s\nexit status %s\n' "$out" "$status"
+  [ "$status" -eq "$expected" ] && grep -Fq -- "$line" <<<"$out"
 }
 checker_trust="as a host of version 4.0.0 (40000) and revision 0 asks it: over HTTPS, trusting only the CA certificates this build pins, with a deadline of 2 s."
 checker_foreign="A host fails here: the server's certificate does not verify against the CA certificates this check trusts ("
 linux_checker=$(echo "$unpacked"/quellvantor-lic-*/bin/quellvantor-lic-check)
-checker_with "Linux: the .tar.gz's quellvantor-lic-check asks its own address, trusting the pinned CA" valid 0 \
-  "$checker_trust" "$linux_checker"
-checker_with "Linux: it says why a certificate from another CA fails" foreign 1 "$checker_foreign" "$linux_checker"
+verify "Linux: the .tar.gz's quellvantor-lic-check asks its own address, trusting the pinned CA" \
+  checker_says valid 0 "$checker_trust" "$linux_checker"
+verify "Linux: it says why a certificate from another CA fails" \
+  checker_says foreign 1 "$checker_foreign" "$linux_checker"
 
 # The pin as the build names it, against what openssl says of the CA file.
 pin_subject=$(openssl x509 -noout -subject -in "$tls/ca.pem" | sed 's/^subject=//')
 pin_sha256=$(openssl x509 -noout -fingerprint -sha256 -in "$tls/ca.pem" | sed 's/^[Ss][Hh][Aa]256 Fingerprint=//')
-. tests/release/verify.sh
 pin_in_build_info() {
   grep -Fx "Pinned CA: $pin_subject; SHA-256 fingerprint $pin_sha256" "$unpacked/$package_name-$version-linux-$(uname -m)/share/doc/$package_name/BUILD-INFO"
 }
@@ -194,10 +190,10 @@ if [ "${SKIP_WINDOWS:-0}" != 1 ]; then
   run_windows_checker() {
     (cd "$unpacked/quellvantor-lic-$version-win64" && wine quellvantor-lic-check.exe)
   }
-  checker_with "Windows: the .zip's quellvantor-lic-check.exe asks its own address, trusting the pinned CA" valid 0 \
-    "$checker_trust" run_windows_checker
-  checker_with "Windows: it says why a certificate from another CA fails" foreign 1 "$checker_foreign" \
-    run_windows_checker
+  verify "Windows: the .zip's quellvantor-lic-check.exe asks its own address, trusting the pinned CA" \
+    checker_says valid 0 "$checker_trust" run_windows_checker
+  verify "Windows: it says why a certificate from another CA fails" \
+    checker_says foreign 1 "$checker_foreign" run_windows_checker
   pin_in_version_resource() {
     local comments
     x86_64-w64-mingw32-gcc-posix -O2 -Wall -o "$check/file_version.exe" tests/release/file_version.c -lversion
@@ -229,24 +225,20 @@ find_package(Qt${HOST_QT} REQUIRED COMPONENTS Core)
 find_package(QuellvantorLic 1.1 CONFIG)
 message(STATUS "found: ${QuellvantorLic_FOUND} Qt ${QuellvantorLic_QT_MAJOR}")
 CMAKE
-  # find_package_with <what> <host's Qt> <prefix path> <expected line>
-  find_package_with() {
+  # finds <host's Qt> <prefix path> <expected line>: what find_package
+  # finds for such a host.
+  finds() {
     local out
     rm -rf "$project/build"
-    out=$(cmake -S "$project" -B "$project/build" -DHOST_QT="$2" "-DCMAKE_PREFIX_PATH=$3" 2>&1 | grep -F -- '-- found: ')
-    if [ "$out" = "-- found: $4" ]; then
-      passed=$((passed + 1))
-      echo "  ok    $1"
-    else
-      failed=$((failed + 1))
-      echo "  FAIL  $1: ${out:-no line}"
-    fi
+    out=$(cmake -S "$project" -B "$project/build" -DHOST_QT="$1" "-DCMAKE_PREFIX_PATH=$2" 2>&1 | grep -F -- '-- found: ')
+    echo "${out:-no line}"
+    [ "$out" = "-- found: $3" ]
   }
-  find_package_with "a Qt $this_qt host finds this package, the other's first in its path" "$this_qt" \
-    "$other_prefix;$this_prefix" "1 Qt $this_qt"
-  find_package_with "a Qt $other_qt host finds the other, this one first in its path" "$other_qt" \
-    "$this_prefix;$other_prefix" "1 Qt $other_qt"
-  find_package_with "a Qt $other_qt host does not take this one alone" "$other_qt" "$this_prefix" "0 Qt "
+  verify "a Qt $this_qt host finds this package, the other's first in its path" \
+    finds "$this_qt" "$other_prefix;$this_prefix" "1 Qt $this_qt"
+  verify "a Qt $other_qt host finds the other, this one first in its path" \
+    finds "$other_qt" "$this_prefix;$other_prefix" "1 Qt $other_qt"
+  verify "a Qt $other_qt host does not take this one alone" finds "$other_qt" "$this_prefix" "0 Qt "
 fi
 
 echo "release check over HTTPS: $passed passed, $failed failed"
